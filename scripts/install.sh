@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The main job: set up, build Release, install the VST3 and LV2 bundles for this user,
+# render the demo, and print where everything is.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ORVO_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+
+artefacts="$build/ORVO_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/ORVO.vst3" "$HOME/.lv2/ORVO.lv2"
+cp -R "$artefacts/VST3/ORVO.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/ORVO.lv2" "$HOME/.lv2/"
+
+echo
+echo "VST3 bundle:     $HOME/.vst3/ORVO.vst3"
+echo "LV2 bundle:      $HOME/.lv2/ORVO.lv2"
+echo "Standalone app:  $artefacts/Standalone/ORVO"
+
+render="$build/tools/orvo-render_artefacts/Release/orvo-render"
+if [ -x "$render" ]; then
+  echo "orvo-render:     $render"
+  echo
+  "$render" --demo "$build/demo"
+fi

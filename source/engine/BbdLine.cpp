@@ -1,0 +1,94 @@
+#include "BbdLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo
+{
+
+static constexpr float twoPi = 6.283185307179586f;
+
+void BbdLine::prepare (float sampleRate)
+{
+    *this = BbdLine {};
+    store.assign ((size_t) (int) (sampleRate * 0.3f) + 8, 0.0f);
+}
+
+float maxDelayMs (float effectMode, float range) noexcept
+{
+    if (effectMode == 1.0f)
+        return 10.0f;
+    return range != 0.0f ? 200.0f : 20.0f;
+}
+
+float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat) noexcept
+{
+    if (syncTime != 0.0f)
+    {
+        const float t = std::exp2 (syncTime - 7.0f) * msPerBeat;
+        return t < 0.15f ? 0.15f : std::min (t, maxMs);
+    }
+
+    return 0.15f + (maxMs - 0.15f) * std::pow (delayTime, 1.35f);
+}
+
+void BbdLine::write (const WriteArgs& a, Random& random) noexcept
+{
+    const float sr = a.sampleRate;
+
+    // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
+    const float x = a.input * a.inLevel * 1.6f;
+    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
+    inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
+    const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
+    const float fc = std::min (20000.0f / (1.0f + 4.0f * k), 0.44f * sr);
+    inputLowpass += (x - inputLowpass) * (1.0f - std::exp (-twoPi * fc / sr));
+    const float y = x + k * (std::tanh (1.35f * inputLowpass) - x);
+
+    const float w = y + a.feedbackGain * a.feedbackValue;
+    const float n = random.next() * a.noiseAmount * std::min (4.0f * std::abs (w), 1.0f);
+
+    const float seconds = a.delayMs < 0.15f ? 0.00015f : std::min (a.delayMs, a.maxMs) / 1000.0f;
+    const float target = seconds * sr;
+    if (delaySamples == 0.0f)
+        delaySamples = target;
+    else
+        delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
+
+    const float fclk = (float) a.stages * sr / std::max (1.0f, delaySamples);
+    const float c = 1.0f - std::exp (-twoPi * std::min (0.21f * fclk / sr, 0.43f));
+
+    antiAlias1 += (w - antiAlias1) * c;
+    antiAlias2 += (antiAlias1 - antiAlias2) * c;
+
+    // Clock edge, placed between this sample and the last one.
+    const float inc = std::min (fclk / sr, 1.0f);
+    clockPhase += inc;
+    if (clockPhase >= 1.0f)
+    {
+        clockPhase -= 1.0f;
+        held = antiAlias2 + (lastFiltered - antiAlias2) * clockPhase / inc;
+    }
+    lastFiltered = antiAlias2;
+
+    reconstruct += (held - reconstruct) * c;
+
+    store[(size_t) writeIndex] = std::tanh (reconstruct + n * (clockPhase - 0.5f));
+    writeIndex = (writeIndex + 1) % (int) store.size();
+}
+
+float BbdLine::read (float d) const noexcept
+{
+    const int length = (int) store.size();
+    const float r = ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2)); // NaN reads the newest sample
+    float pos = (float) writeIndex - r;
+    if (pos < 0.0f)
+        pos += (float) length;
+
+    const int i = (int) pos % length;
+    const int j = (i + 1) % length;
+    const float f = pos - std::floor (pos);
+    return store[(size_t) i] + (store[(size_t) j] - store[(size_t) i]) * f;
+}
+
+} // namespace orvo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Random.h"
+#include "Valve.h"
+
+#include <vector>
+
+namespace orvo
+{
+
+// One channel's bucket-brigade line, with its tone filters, feedback sample and valves.
+// The bucket clock follows the delay (stages / delay), and sets the anti-alias and
+// reconstruction corners and the hold rate: long delays on few buckets are darker.
+struct BbdLine
+{
+    std::vector<float> store;
+    int writeIndex = 0;
+    float antiAlias1 = 0.0f, antiAlias2 = 0.0f;
+    float reconstruct = 0.0f;
+    float clockPhase = 0.0f;     // fraction of a clock period elapsed
+    float held = 0.0f;           // value captured at the last clock edge
+    float lastFiltered = 0.0f;
+    float delaySamples = 0.0f;   // 0: no delay set since the last prepare
+    float outputTone = 0.0f, returnTone = 0.0f;
+    float feedbackSample = 0.0f; // within -1 .. +1
+    meldra::Valve outputValve, returnValve;
+    float inputLowpass = 0.0f;
+    float inputEnvelope = 0.0f;
+
+    // Clears every field and allocates a zeroed store for the rate (not on the audio thread).
+    void prepare (float sampleRate);
+
+    struct WriteArgs
+    {
+        float input;          // the channel's dry value
+        float feedbackGain;
+        float feedbackValue;  // the feedback sample chosen for this channel
+        float delayMs;        // modulated delay of this channel
+        float maxMs;
+        int stages;
+        float noiseAmount;    // 0.0002 x imperfection
+        float inLevel;        // smoothed
+        float sampleRate;
+    };
+
+    // Input overload stage, line input, glide, clock, filters and one stored sample.
+    void write (const WriteArgs& args, Random& random) noexcept;
+
+    // The interpolated sample d samples behind the write position, d clamped to 1 .. L-2.
+    float read (float d) const noexcept;
+};
+
+// The mode's longest delay: 10 ms in "Flanger", else 200 or 20 ms by range.
+float maxDelayMs (float effectMode, float range) noexcept;
+
+// Base delay of this sample: tempo-locked when syncTime is set, else the delayTime law.
+float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat) noexcept;
+
+} // namespace orvo

@@ -1,0 +1,99 @@
+#include "Routing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo
+{
+
+static constexpr float twoPi = 6.283185307179586f;
+
+float feedbackGain (float feedbackAmount, float drive, const Controls& snap, const Controls& smoothed,
+                    float resonanceFactor) noexcept
+{
+    float g = feedbackAmount * 1.18f;
+
+    if (snap.tubePath != 1.0f)
+    {
+        // The valve's small-signal drive gain times its shaper gain.
+        float v = 1.0f + smoothed.tubeMix * ((1.0f + 8.0f * drive) * (1.0f + 2.0f * drive) * smoothed.trim - 1.0f);
+        v = std::max (v, 1.0f);
+        g = g / v;
+    }
+
+    if (snap.effectMode == 1.0f)
+    {
+        g = g * resonanceFactor;
+        if (snap.negative != 0.0f)
+            g = -g;
+    }
+
+    return g;
+}
+
+float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
+               const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
+{
+    const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
+
+    float sum = 0.0f;
+    for (int i = 0; i < 6; ++i)
+    {
+        float mi;
+        if (b.cvConnected)
+        {
+            mi = smoothed.cvLevel * 1.7f * b.cv;
+        }
+        else
+        {
+            const float p = phase + offsets[i];
+            mi = smoothed.cvLevel * (1.7f * lfoShape (p - std::floor (p), b.shape, m)
+                                     + 0.35f * std::sin (twoPi * (m.fastPhase + offsets[i])));
+        }
+
+        const float d = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
+        sum += line.read (d) / 6.0f;
+    }
+    return sum;
+}
+
+float paths (BbdLine& line, float wet, float drive, float colour,
+             const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
+{
+    const float fc = 18.0f * std::pow (1200.0f, colour);
+    const float tc = colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
+
+    // The return valve runs first; both valves take the line output, not each other's.
+    const float r = snap.tubePath != 1.0f ? line.returnValve.run (wet, drive, smoothed, sampleRate) : wet;
+    line.returnTone += (r - line.returnTone) * tc;
+    line.feedbackSample = std::clamp (snap.filterPath == 1.0f ? r : line.returnTone, -1.0f, 1.0f);
+
+    const float o = snap.tubePath != 2.0f ? line.outputValve.run (wet, drive, smoothed, sampleRate) : wet;
+    line.outputTone += (o - line.outputTone) * tc;
+
+    return snap.filterPath == 2.0f ? o : line.outputTone;
+}
+
+float softLimit (float y) noexcept
+{
+    const float a = std::abs (y);
+    if (a < 0.9f)
+        return y;
+    return std::copysign (0.9f + 0.1f * std::tanh (10.0f * (a - 0.9f)), y);
+}
+
+StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept
+{
+    const float mid = (wet.left + wet.right) * 0.5f;
+    const float side = (wet.left - wet.right) * 0.5f * smoothed.width;
+
+    const auto mix = [&] (float dryValue, float wetValue, float offset)
+    {
+        const float m = std::clamp (smoothed.dryWet + offset, 0.0f, 1.0f);
+        return softLimit (((1.0f - m) * dryValue + m * wetValue) * smoothed.output);
+    };
+
+    return { mix (dry.left, mid + side, mixOffsets.left), mix (dry.right, mid - side, mixOffsets.right) };
+}
+
+} // namespace orvo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "BbdLine.h"
+#include "Modulation.h"
+
+namespace orvo
+{
+
+// Loop gain for one channel: the feedback amount, compensated for a valve in the
+// loop, and in "Flanger" scaled by the resonance factor and optionally negated.
+float feedbackGain (float feedbackAmount, float drive, const Controls& snap, const Controls& smoothed,
+                    float resonanceFactor) noexcept;
+
+// "Ensemble": six taps 0.65 ms apart behind the channel's delay, each modulated
+// with its own phase offset (or all by the CV input), averaged.
+float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
+               const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
+
+// Tone filter and valves on the return and output paths. Sets the line's
+// feedbackSample and returns the channel's wet output.
+float paths (BbdLine& line, float wet, float drive, float colour,
+             const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
+
+struct StereoPair { float left, right; };
+
+// Width, dry/wet with the per-channel mix offsets, output gain and the soft limit.
+StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept;
+
+// Passes |y| < 0.9 unchanged and bends the rest so it never reaches 1.
+float softLimit (float y) noexcept;
+
+} // namespace orvo

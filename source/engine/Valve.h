@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Controls.h"
+
+namespace meldra
+{
+
+// The valve stage: run four times per sample on a linearly interpolated input,
+// with a level follower that sags the bias and compresses the gain, a biased
+// tanh stage with its idle point removed, an asymmetric atan shaper, two
+// smoothing poles, a DC tracker and a dry/wet blend with level trim.
+// State is only cleared by a new value-initialised Valve.
+struct Valve
+{
+    float level = 0.0f;      // follower of the oversampled input magnitude (read for the glow)
+    float lastInput = 0.0f;
+    float stage1 = 0.0f;
+    float stage2 = 0.0f;
+    float dcLevel = 0.0f;
+
+    // c supplies bias, warmth, tubeMix and trim (the smoothed controls).
+    float run (float x, float drive, const orvo::Controls& c, float sampleRate) noexcept;
+};
+
+} // namespace meldra

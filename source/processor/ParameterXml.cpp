@@ -1,0 +1,66 @@
+#include "ParameterXml.h"
+
+namespace orvo::parameterXml
+{
+
+std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
+{
+    if (text == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // The framework's parser reads past its buffer on malformed UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+        return {};
+
+    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+        return {};
+
+    return xml;
+}
+
+void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& root)
+{
+    auto tree = juce::ValueTree::fromXml (root);
+    if (! tree.isValid())
+        return;
+
+    // A lower-case root is accepted; the tree keeps the processor's own type.
+    if (tree.getType() != apvts.state.getType())
+    {
+        juce::ValueTree renamed (apvts.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
+    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+
+    for (auto* p : apvts.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        const auto def = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        auto child = tree.getChildWithProperty (idKey, ranged->paramID);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idKey, ranged->paramID, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+
+        // The framework keeps a missing child's current value; a reload must give the default.
+        const auto stored = child.getProperty (valueKey);
+        const auto value = stored.isVoid() ? def : (float) (double) stored;
+
+        if (stored.isVoid() || ! std::isfinite (value))
+            child.setProperty (valueKey, def, nullptr);
+    }
+
+    apvts.replaceState (tree);
+}
+
+} // namespace orvo::parameterXml

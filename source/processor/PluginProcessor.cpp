@@ -1,0 +1,143 @@
+#include "PluginProcessor.h"
+
+#include "ParameterXml.h"
+#include "look/PluginEditor.h"
+
+juce::AudioProcessor::BusesProperties OrvoAudioProcessor::busesFor (WrapperType wrapper)
+{
+    auto buses = BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true);
+
+    if (wrapper != wrapperType_LV2)
+        buses = buses.withInput ("CV In", juce::AudioChannelSet::mono(), false);
+
+    return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+OrvoAudioProcessor::OrvoAudioProcessor (WrapperType wrapper)
+    : AudioProcessor (busesFor (wrapper)),
+      apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    for (int i = 0; i < orvo::Controls::size; ++i)
+        rawParams[(size_t) i] = apvts.getRawParameterValue (orvo::controlIds[i]);
+}
+
+OrvoAudioProcessor::~OrvoAudioProcessor() = default;
+
+const juce::String OrvoAudioProcessor::getName() const   { return "ORVO"; }
+
+void OrvoAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare ((float) sampleRate);
+}
+
+void OrvoAudioProcessor::releaseResources() {}
+
+void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    orvo::Controls snap;
+    for (int i = 0; i < orvo::Controls::size; ++i)
+        snap[i] = rawParams[(size_t) i] != nullptr ? rawParams[(size_t) i]->load() : 0.0f;
+
+    const int numChannels = buffer.getNumChannels();
+    const int inChannels  = juce::jmin (getMainBusNumInputChannels(), numChannels);
+    const int outChannels = juce::jmin (getMainBusNumOutputChannels(), numChannels, 2);
+
+    const float* cv = nullptr;
+    if (getBusCount (true) >= 2)
+        if (auto* cvBus = getBus (true, 1); cvBus != nullptr && cvBus->isEnabled()
+                                            && cvBus->getNumberOfChannels() > 0
+                                            && getMainBusNumInputChannels() < numChannels)
+            cv = buffer.getReadPointer (getMainBusNumInputChannels());
+
+    float tempo = 120.0f;
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            if (auto bpm = position->getBpm())
+                tempo = juce::jlimit (1.0f, 999.0f, (float) *bpm);
+
+    orvo::Engine::Block block;
+    block.numSamples = buffer.getNumSamples();
+    block.inL = inChannels > 0 ? buffer.getReadPointer (0) : nullptr;
+    block.inR = inChannels > 0 ? buffer.getReadPointer (inChannels - 1) : nullptr;
+    block.cv = cv;
+    block.outL = outChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    block.outR = outChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    engine.process (snap, tempo, block);
+
+    // Channels beyond the main output carry nothing of ours.
+    for (int ch = outChannels; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+double OrvoAudioProcessor::getTailLengthSeconds() const   { return 2.5; }
+bool OrvoAudioProcessor::acceptsMidi() const              { return false; }
+bool OrvoAudioProcessor::producesMidi() const             { return false; }
+bool OrvoAudioProcessor::isMidiEffect() const             { return false; }
+
+juce::AudioProcessorEditor* OrvoAudioProcessor::createEditor()   { return new OrvoAudioProcessorEditor (*this); }
+bool OrvoAudioProcessor::hasEditor() const                       { return true; }
+
+int OrvoAudioProcessor::getNumPrograms()                               { return 1; }
+int OrvoAudioProcessor::getCurrentProgram()                            { return 0; }
+void OrvoAudioProcessor::setCurrentProgram (int)                       {}
+const juce::String OrvoAudioProcessor::getProgramName (int)            { return {}; }
+void OrvoAudioProcessor::changeProgramName (int, const juce::String&)  {}
+
+void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return;
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return;
+
+    const auto textBytes = (size_t) juce::jmin (length, sizeInBytes - 8);
+
+    if (auto xml = orvo::parameterXml::parse (bytes + 8, textBytes))
+        orvo::parameterXml::replaceState (apvts, *xml);
+}
+
+bool OrvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    if (! isMonoOrStereo (layouts.getMainOutputChannelSet()))
+        return false;
+
+    if (! isMonoOrStereo (layouts.getMainInputChannelSet()))
+        return false;
+
+    if (layouts.inputBuses.size() >= 2)
+    {
+        const auto& cvSet = layouts.inputBuses.getReference (1);
+        if (cvSet.size() > 0 && cvSet != juce::AudioChannelSet::mono())
+            return false;
+    }
+
+    return true;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvoAudioProcessor (juce::PluginHostType::getPluginLoadedAs());
+}
