@@ -1,0 +1,5 @@
+#include "ZevLnF.h"
+
+#include "ZevColours.h"
+
+ZevLnF::ZevLnF() {}
