@@ -1,13 +1,206 @@
 #include "Faceplate.h"
 
+#include "Tele.h"
 #include "ZevColours.h"
 #include "processor/PluginProcessor.h"
 
-void paintFaceplate (juce::Graphics& g, const OrvoAudioProcessor&, bool)
+namespace
 {
-    g.fillAll (ZevColours::ground);
+const juce::String arrow ("    >    ");
+const juce::Colour glassDark (0xff10110f);
+
+void cheek (juce::Graphics& g, int x)
+{
+    tele::metal (g, { (float) x, 0.0f, 9.0f, 780.0f }, juce::Colour (0xff714731), 3.0f);
+    g.setColour (juce::Colour (0x40ffca89));
+    for (int grain : { 2, 4, 7 })
+        g.fillRect (x + grain, 2, 1, 776);
 }
 
-juce::String routeLabel (float, float, int) { return {}; }
+// A dark display window with a thin outline.
+void window (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+{
+    tele::metal (g, r, juce::Colour (0xff171713), corner);
+    g.setColour (ZevColours::line);
+    g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
+}
 
-void drawTrace (juce::Graphics&, const orvo::ScopeTrace&, int, juce::String, juce::Colour, bool, int) {}
+void valve (juce::Graphics& g, float glow)
+{
+    g.setColour (ZevColours::line);
+    for (int i = 0; i < 3; ++i)
+        g.drawRoundedRectangle (juce::Rectangle<float> (390.0f, 170.0f, 96.0f, 215.0f).expanded (3.0f * (float) i), 27.0f, 1.0f);
+    g.setColour (glassDark);
+    g.fillRoundedRectangle (393.0f, 173.0f, 90.0f, 209.0f, 26.0f);
+
+    const juce::Rectangle<float> glass (403.0f, 184.0f, 70.0f, 181.0f);
+    g.setGradientFill (juce::ColourGradient (ZevColours::raised, 402.0f, 181.0f, glassDark, 472.0f, 361.0f, false));
+    g.fillRoundedRectangle (glass, 30.0f);
+    g.setColour (ZevColours::line2);
+    g.drawRoundedRectangle (glass, 30.0f, 1.0f);
+
+    for (int x : { 416, 458 })
+    {
+        g.setColour (ZevColours::concrete);
+        g.fillRect (x, 219, 2, 130);
+        g.setColour (ZevColours::line2);
+        g.fillRect (x + 5, 213, 1, 132);
+    }
+
+    for (int y : { 216, 233, 324, 341 })
+    {
+        g.setColour (ZevColours::raised);
+        g.fillRoundedRectangle (409.0f, (float) y, 58.0f, 8.0f, 2.0f);
+        g.setColour (ZevColours::line2);
+        g.fillRect (410, y, 56, 1);
+    }
+
+    g.setGradientFill (juce::ColourGradient (ZevColours::sodium.withAlpha (0.15f + 0.77f * glow), 438.0f, 283.0f,
+                                             ZevColours::sodium.withAlpha (0.0f), 495.0f, 283.0f, true));
+    g.fillEllipse (381.0f, 220.0f, 114.0f, 126.0f);
+
+    const auto filament = ZevColours::sodium.interpolatedWith (juce::Colour (0xffffdf93), juce::jlimit (0.0f, 1.0f, glow))
+                                            .withAlpha (0.52f + 0.48f * glow);
+    for (int i = 0; i <= 13; ++i)
+    {
+        const float y = 245.0f + 5.4f * (float) i;
+        g.setColour (juce::Colour (0xcc10110f));
+        g.drawLine (413.0f, y, 463.0f, y, 2.0f);
+        g.setColour (filament);
+        g.drawLine (428.0f, y, 448.0f, y + 3.0f, 1.8f);
+    }
+
+    g.setColour (ZevColours::text.withAlpha ((juce::uint8) 0x33));
+    g.fillRoundedRectangle (408.0f, 206.0f, 5.0f, 121.0f, 2.0f);
+    g.setColour (ZevColours::text.withAlpha ((juce::uint8) 0x7a));
+    g.fillRoundedRectangle (421.0f, 191.0f, 34.0f, 4.0f, 2.0f);
+}
+
+void levelLamps (juce::Graphics& g, const orvo::PublishedValues& v)
+{
+    struct Lamp { const char* caption; const std::atomic<float>& value; juce::Colour colour; };
+    const Lamp lamps[] { { "INPUT", v.inputPeak, ZevColours::sodium },
+                         { "CV IN", v.cvPeak,    ZevColours::cold },
+                         { "L OUT", v.outPeakL,  ZevColours::sodium },
+                         { "R OUT", v.outPeakR,  ZevColours::sodium } };
+
+    g.setFont (tele::font (10.0f, juce::Font::bold));
+    for (int k = 0; k < 4; ++k)
+    {
+        const float X = 87.0f * (float) k;
+        g.setColour (ZevColours::muted);
+        g.drawText (lamps[k].caption, juce::Rectangle<float> (267.0f + X, 518.0f, 80.0f, 14.0f), juce::Justification::centred, true);
+        g.setColour (ZevColours::line2);
+        g.fillEllipse (294.0f + X, 536.0f, 26.0f, 26.0f);
+        g.setColour (glassDark);
+        g.fillEllipse (297.0f + X, 539.0f, 20.0f, 20.0f);
+        g.setColour (lamps[k].colour.withAlpha (juce::jmin (2.0f * lamps[k].value.load() + 0.08f, 1.0f)));
+        g.fillEllipse (300.0f + X, 542.0f, 14.0f, 14.0f);
+    }
+}
+
+void textLine (juce::Graphics& g, const juce::String& s, float x, float y, float w, float h)
+{
+    g.drawText (s, juce::Rectangle<float> (x, y, w, h), juce::Justification::centredLeft, true);
+}
+}
+
+juce::String routeLabel (float tubePath, float filterPath, int k)
+{
+    const auto stage = (float) k;
+    return juce::String (tubePath == stage ? "DIRECT" : "TUBE") + arrow
+         + (filterPath == stage ? "DIRECT" : "COLOUR");
+}
+
+juce::String outputChainText (float tubePath, float filterPath)
+{
+    return "INPUT" + arrow + "BBD" + arrow + routeLabel (tubePath, filterPath, 2) + arrow + "MIX" + arrow + "OUTPUT";
+}
+
+juce::String returnChainText (float tubePath, float filterPath)
+{
+    return "RETURN" + arrow + routeLabel (tubePath, filterPath, 1) + arrow + "BBD";
+}
+
+juce::String correlationReadout (float correlation, float sideAmount)
+{
+    return "CORR  " + juce::String ((double) correlation, 2) + "     SIDE  " + juce::String (100.0 * (double) sideAmount, 1) + " %";
+}
+
+juce::String sourceReadout (bool cvConnected, float delayMs)
+{
+    return juce::String (cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + juce::String ((double) delayMs, 2) + " ms";
+}
+
+int levelBarWidth (float outLevel) noexcept
+{
+    return outLevel > 0.0f ? (int) (210.0f * juce::jmin (outLevel, 1.0f)) : 0;
+}
+
+void paintFaceplate (juce::Graphics& g, const OrvoAudioProcessor& processor, bool longRange)
+{
+    const auto& analysis = processor.analysis();
+    const auto& published = analysis.published;
+    const bool cv = published.cvConnected.load();
+
+    g.fillAll (ZevColours::ground);
+    cheek (g, 0);
+    cheek (g, 1281);
+
+    tele::metal (g, { 15.0f, 6.0f, 180.0f, 39.0f }, juce::Colour (0xffcca96d), 4.0f);
+    g.setColour (juce::Colour (0xff28251e));
+    g.setFont (tele::font (30.81f, juce::Font::bold).withHorizontalScale (0.84f));
+    g.drawFittedText ("ORVO", { 29, 7, 152, 37 }, juce::Justification::centred, 1);
+    tele::screw (g, 23.0f, 25.5f, -0.6f);
+    tele::screw (g, 187.0f, 25.5f, 0.7f);
+
+    g.setColour (ZevColours::muted);
+    g.setFont (tele::font (11.5f, juce::Font::bold));
+    g.drawFittedText (juce::CharPointer_UTF8 ("ANALOG MELDRA  \xc2\xb7  TRONVIK  /  KWORBIX AUDIO"),
+                      { 206, 0, 205, 50 }, juce::Justification::centredLeft, 2);
+
+    window (g, { 505.0f, 6.0f, 520.0f, 40.0f }, 4.0f);
+
+    drawPanel (g, { 12, 56, 238, 522 }, "MASTER", {});
+    drawPanel (g, { 260, 56, 356, 522 }, "MELDRA", "BBD");
+
+    valve (g, published.tubeGlow.load());
+
+    const float m = published.modValue.load();
+    g.setColour (ZevColours::cold.withAlpha (0.35f + 0.65f * juce::jlimit (0.0f, 1.0f, 0.5f + 0.5f * m)));
+    g.fillEllipse (408.0f, 87.0f, 9.0f, 9.0f);
+    g.setFont (tele::font (10.0f, juce::Font::bold));
+    textLine (g, cv ? "CV" : "LFO", 422.0f, 84.0f, 38.0f, 15.0f);
+
+    levelLamps (g, published);
+
+    g.setColour (ZevColours::muted);
+    g.drawText (longRange ? "4096 STAGES" : "1024 STAGES", juce::Rectangle<float> (385.0f, 135.0f, 106.0f, 16.0f),
+                juce::Justification::centred, true);
+
+    drawPanel (g, { 626, 56, 652, 259 }, "VINTAGE ENSEMBLE", "STEREO");
+    drawPanel (g, { 626, 325, 652, 253 }, "PATCHER", "SIGNAL PATH");
+    drawPanel (g, { 12, 588, 320, 186 }, "TUBE", {});
+    drawPanel (g, { 342, 588, 541, 186 }, "MODULATION", {});
+    drawPanel (g, { 893, 588, 385, 186 }, "SCOPE", "METERS");
+
+    drawTrace (g, analysis.outputTrace, 0, "OUT L", ZevColours::sodium, false, 620);
+    drawTrace (g, analysis.modTrace, 0, cv ? "CV IN" : "MOD L", ZevColours::cold, false, 664);
+
+    g.setColour (ZevColours::muted);
+    g.setFont (tele::font (11.0f));
+    textLine (g, "FLANGER", 24.0f, 387.0f, 185.0f, 18.0f);
+    textLine (g, "INPUT LEVEL", 24.0f, 512.0f, 180.0f, 16.0f);
+
+    g.setColour (ZevColours::cold);
+    g.fillRect (24, 538, levelBarWidth (published.outLevel.load()), 4);
+
+    const float tubePath = processor.apvts.getRawParameterValue ("tubePath")->load();
+    const float filterPath = processor.apvts.getRawParameterValue ("filterPath")->load();
+    g.setFont (tele::font (13.0f, juce::Font::bold));
+    textLine (g, outputChainText (tubePath, filterPath), 650.0f, 492.0f, 600.0f, 22.0f);
+    textLine (g, returnChainText (tubePath, filterPath), 650.0f, 525.0f, 600.0f, 22.0f);
+
+    textLine (g, correlationReadout (published.correlation.load(), published.sideAmount.load()), 905.0f, 719.0f, 360.0f, 20.0f);
+    textLine (g, sourceReadout (cv, published.delayMs.load()), 905.0f, 743.0f, 360.0f, 20.0f);
+}
