@@ -1,21 +1,94 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "look/ZevLnF.h"
+
+#include <memory>
+#include <vector>
 
 class OrvoAudioProcessor;
 
-// The front panel on its fixed 1290 x 780 canvas. (Placeholder until the controls land.)
+// The front panel on its fixed 1290 x 780 canvas: 38 knobs bound to the parameters
+// (37 shown), the mode tabs, the range button, the preset selector and preset files.
+// Knobs work through attachments; tabs, the range button and presets set parameters
+// inside change gestures. A 40 ms tick repaints the live regions and keeps the tabs
+// and the range button in step with their parameters. Message thread only.
 class OrvoPanel : public juce::Component, private juce::Timer
 {
 public:
-    explicit OrvoPanel (OrvoAudioProcessor& p);
+    // One knob. Destroyed attachment first, then label, then slider.
+    struct Control
+    {
+        int group = -1;
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    };
+
+    static constexpr int canvasWidth = 1290, canvasHeight = 780;
+
+    explicit OrvoPanel (OrvoAudioProcessor& processor);
     ~OrvoPanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
-private:
+    // The refresh tick; public so that tools and tests can run one without waiting.
     void timerCallback() override;
 
+    // Brings the range button in line with the `range` parameter.
+    void updateRange();
+
+    // Opens the preset file dialog; returns at once, the work happens when it closes.
+    void file (bool save);
+
+    // The dialog's work, also callable without a dialog. A failure shows one
+    // "Preset file error" message box and returns false.
+    bool savePresetTo (const juce::File&);
+    bool loadPresetFrom (const juce::File&);
+
+    // Knobs by index in parameter order, tabs by index; for the editor's tests and tools.
+    int getNumControls() const noexcept                { return (int) controls.size(); }
+    Control& getControl (int index)                    { return *controls[(size_t) index]; }
+    juce::Button& getTab (int index);
+    int getNumTabs() const noexcept                    { return tabs.size(); }
+    int getPage() const noexcept                       { return page; }
+    juce::TextButton& getRangeButton() noexcept        { return rangeButton; }
+    juce::ComboBox& getPresetBox() noexcept            { return presetBox; }
+    juce::TextButton& getPrevButton() noexcept         { return prevButton; }
+    juce::TextButton& getNextButton() noexcept         { return nextButton; }
+    juce::TextButton& getSaveButton() noexcept         { return saveButton; }
+    juce::TextButton& getLoadButton() noexcept         { return loadButton; }
+
+    // The one message box for every preset file failure, and how many this panel has shown.
+    static juce::MessageBoxOptions fileErrorBox();
+    int getFileErrorCount() const noexcept             { return fileErrors; }
+
+private:
+    void knob (int group, juce::String id, juce::String label, float min, float max, float step);
+    void tab (juce::String name);
+    void toggleRange();
+    void syncWithParameters();
+    void place (int index, juce::Rectangle<int> sliderArea);
+    void setParameter (const juce::String& id, float plainValue);
+    void showFileError();
+
     OrvoAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& apvts;
+    ZevLnF lnf;
+    std::vector<std::unique_ptr<Control>> controls;
+    juce::OwnedArray<juce::Component> tabs;
+    juce::ComboBox presetBox { juce::String() };
+    juce::TextButton prevButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton loadButton { "LOAD" };
+    std::unique_ptr<juce::FileChooser> chooser;
+    int page = 0;
+    juce::TextButton rangeButton { "SHORT" };
+    int fileErrors = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };
