@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Failure.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <optional>
+
+namespace orvoRender
+{
+struct RenderSettings
+{
+    int blockSize = 512;
+    std::optional<double> tailSeconds;   // default: the processor's tail
+    int bits = 32;
+    std::optional<double> tempo;         // unset: the processor sees a play head without tempo
+    bool monoOut = false;
+    bool progress = false;
+};
+
+struct RenderStats
+{
+    double sampleRate = 0.0;
+    juce::int64 samples = 0;             // input plus tail, per channel
+    double wallSeconds = 0.0;            // the whole run, files included
+    double processSeconds = 0.0;         // inside processBlock
+};
+
+// Drives the processor as a host does: buses to fit the files, prepareToPlay at
+// the input's rate, then fixed-size blocks (the last one shorter) over the input
+// and its tail of silence.
+class RenderJob
+{
+public:
+    // Opens the input and the CV file; writes nothing.
+    Failure open (const juce::File& input, const std::optional<juce::File>& cv);
+
+    // Streams the render into output, a WAV file (normally a staged temporary).
+    Failure run (OrvoAudioProcessor&, const RenderSettings&, const juce::File& output, RenderStats&);
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> input, cv;
+    juce::String inputPath;
+};
+} // namespace orvoRender
