@@ -6,6 +6,7 @@
 #include "Render.h"
 #include "StagedOutputs.h"
 
+#include "look/PanelSnapshot.h"
 #include "panel/FactoryPresets.h"
 #include "panel/PresetFile.h"
 #include "processor/ParameterXml.h"
@@ -178,6 +179,9 @@ private:
             if (! presetFile::save (processor.apvts, outputs.stage (target)))
                 return Failure::io ("--save-preset: cannot write " + target.getFullPathName());
         }
+
+        if (options.panelPng && ! writePanelPng (processor, outputs.stage (*options.panelPng), options.scale))
+            return Failure::io ("--panel-png: cannot write " + options.panelPng->getFullPathName());
 
         return {};
     }
