@@ -59,6 +59,8 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
 {
     const int n = std::max (0, block.numSamples);
 
+    analysis.published.cvConnected.store (block.cv != nullptr);
+
     if (! isPrepared())
     {
         // Before the first prepare the lines have no store: output silence.
@@ -68,7 +70,9 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
         return;
     }
 
-    analysis.published.cvConnected.store (block.cv != nullptr);
+    // A tempo that is not a number would stick in the oscillator phase for good:
+    // treat it as no tempo at all.
+    tempo = std::isnan (tempo) ? 120.0f : std::clamp (tempo, 1.0f, 999.0f);
 
     // Per-block constants.
     const float beatsPerSecond = tempo / 60.0f;

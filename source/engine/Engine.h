@@ -30,7 +30,7 @@ public:
         int numSamples = 0;
     };
 
-    // snap: this block's parameter values; tempo in BPM, already limited to 1 .. 999.
+    // snap: this block's parameter values; tempo in BPM, taken into 1 .. 999 (not a number: 120).
     void process (const Controls& snap, float tempo, const Block& block) noexcept;
 
     float sampleRate = 48000.0f;

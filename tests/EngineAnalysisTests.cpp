@@ -1,0 +1,139 @@
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+TEST (EngineAnalysis, TracePacking)
+{
+    const struct { std::vector<float> samples; int16_t lo, hi; } cases[] = {
+        { { 0.5f, -1.5f }, -32767, 16383 },
+        { { 2.0f, 1.0f }, 32767, 32767 },
+        { { std::nanf (""), -0.25f }, -8191, 0 },   // not a number counts as 0
+        { { -0.0f, 0.0f }, 0, 0 },
+    };
+    for (auto& c : cases)
+    {
+        orvo::ScopeTrace trace;
+        trace.reset (2);
+        for (float v : c.samples)
+            trace.push (v);
+        const auto point = trace.points[0].load();
+        EXPECT_EQ (orvo::ScopeTrace::minimumOf (point), c.lo);
+        EXPECT_EQ (orvo::ScopeTrace::maximumOf (point), c.hi);
+        EXPECT_EQ (trace.writePos.load(), 1);
+        EXPECT_EQ (trace.points[1].load(), 0u);
+    }
+}
+
+TEST (EngineAnalysis, Decimations)
+{
+    const struct { float sampleRate; int output, modulation; } cases[] = {
+        { 48000, 9, 375 }, { 44100, 8, 345 }, { 96000, 18, 750 }, { 8000, 2, 63 }, { 1000, 1, 8 },
+    };
+    for (auto& c : cases)
+    {
+        orvo::Engine e;
+        e.prepare (c.sampleRate);
+        EXPECT_EQ (e.analysis.outputTrace.decimation, c.output) << c.sampleRate;
+        EXPECT_EQ (e.analysis.modTrace.decimation, c.modulation) << c.sampleRate;
+    }
+}
+
+TEST (EngineAnalysis, CorrelationAndSide)
+{
+    const struct { const char* name; float left, right, correlation, side; } cases[] = {
+        { "identical", 0.5f, 0.5f, 1.0f, 0.0f },
+        { "opposite", 0.5f, -0.5f, -1.0f, 1.0f },
+        { "silent", 0.0f, 0.0f, 0.0f, 0.0f },
+        { "left only", 0.5f, 0.0f, 0.0f, 0.5f },
+    };
+    for (auto& c : cases)
+    {
+        orvo::AnalysisFeed feed;
+        feed.prepare (rate);
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+            feed.accumulate (sign * c.left, sign * c.right, rate);
+        }
+        feed.publish ({}, 512, rate, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR (feed.published.correlation.load(), c.correlation, 1e-6f) << c.name;
+        EXPECT_NEAR (feed.published.sideAmount.load(), c.side, 1e-6f) << c.name;
+        EXPECT_NEAR (feed.published.outLevel.load(), std::max (c.left, c.right), 1e-6f) << c.name;
+    }
+}
+
+TEST (EngineAnalysis, MetersFall)
+{
+    const struct { int samples; float factor; } cases[] = { { 512, 0.8799f }, { 0, 1.0f }, { 4800, 0.3012f } };
+    for (auto& c : cases)
+    {
+        orvo::AnalysisFeed feed;
+        orvo::AnalysisFeed::Peaks loud;
+        loud.input = loud.cv = loud.outL = loud.outR = 1.0f;
+        feed.publish (loud, 1, rate, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        orvo::AnalysisFeed::Peaks quiet;
+        quiet.outR = 0.5f;
+        feed.publish (quiet, c.samples, rate, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        const auto& p = feed.published;
+        for (float v : { p.inputPeak.load(), p.cvPeak.load(), p.outPeakL.load() })
+            EXPECT_NEAR (v, c.factor, 1e-4f) << c.samples;
+        EXPECT_NEAR (p.outPeakR.load(), std::max (0.5f, c.factor), 1e-4f);
+    }
+}
+
+TEST (EngineAnalysis, GlowCountsTheValvesInUse)
+{
+    const struct { float tubePath; bool returnUsed, outputUsed; } cases[] = { { 0, true, true }, { 1, false, true }, { 2, true, false } };
+    for (auto& c : cases)
+    {
+        Rig rig;
+        rig.snap.tubePath = c.tubePath;
+        rig.run (busySignal (4800, 0));
+        const auto& e = rig.engine;
+        float levels = 0.0f;
+        for (auto& line : e.lines)
+        {
+            EXPECT_EQ (line.returnValve.level > 0.0f, c.returnUsed);
+            EXPECT_EQ (line.outputValve.level > 0.0f, c.outputUsed);
+            levels += line.outputValve.level + line.returnValve.level;
+        }
+        const float expected = std::tanh ((1.0f + 4.0f * 0.34f) * (levels * 0.68f));
+        EXPECT_NEAR (e.analysis.published.tubeGlow.load(), expected, 1e-6f) << c.tubePath;
+        EXPECT_GT (expected, 0.0f);
+    }
+}
+
+TEST (EngineAnalysis, NothingBeforeAudio)
+{
+    OrvoAudioProcessor p;
+    const auto& a = p.analysis();
+    const auto& v = a.published;
+    for (float x : { v.tubeGlow.load(), v.modValue.load(), v.inputPeak.load(), v.cvPeak.load(), v.outPeakL.load(),
+                     v.outPeakR.load(), v.outLevel.load(), v.correlation.load(), v.sideAmount.load(), v.delayMs.load() })
+        EXPECT_EQ (x, 0.0f);
+    EXPECT_FALSE (v.cvConnected.load());
+    for (auto* trace : { &a.outputTrace, &a.modTrace })
+    {
+        EXPECT_EQ (trace->writePos.load(), 0);
+        for (auto& point : trace->points)
+            EXPECT_EQ (point.load(), 0u);
+    }
+}
+
+TEST (EngineAnalysis, TracesFollowTheOutputAndModulation)
+{
+    Rig rig;
+    const auto out = rig.run (busySignal (9 * 40, 0));
+    const auto& trace = rig.engine.analysis.outputTrace;
+    ASSERT_EQ (trace.writePos.load(), 40);
+    for (int point = 0; point < 40; ++point)
+    {
+        const auto first = out.left.begin() + point * 9;
+        const auto [lo, hi] = std::minmax_element (first, first + 9);
+        EXPECT_EQ (orvo::ScopeTrace::minimumOf (trace.points[(size_t) point].load()), orvo::ScopeTrace::pack (*lo));
+        EXPECT_EQ (orvo::ScopeTrace::maximumOf (trace.points[(size_t) point].load()), orvo::ScopeTrace::pack (*hi));
+    }
+    EXPECT_EQ (rig.engine.analysis.modTrace.writePos.load(), 0); // 375 samples per point
+}

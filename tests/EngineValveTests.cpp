@@ -1,0 +1,94 @@
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace
+{
+orvo::Controls valveControls (float bias, float warmth, float tubeMix, float trim)
+{
+    auto c = orvo::defaultControls();
+    c.bias = bias;
+    c.warmth = warmth;
+    c.tubeMix = tubeMix;
+    c.trim = trim;
+    return c;
+}
+
+std::vector<float> sine (int n, float amplitude, float hz)
+{
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = amplitude * std::sin (6.2831853f * hz * (float) i / rate);
+    return v;
+}
+
+double rms (const std::vector<float>& v, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < v.size(); ++i)
+        sum += (double) v[i] * v[i];
+    return std::sqrt (sum / (double) (v.size() - from));
+}
+} // namespace
+
+TEST (EngineValve, SilenceStaysSilent)
+{
+    const struct { float bias, drive, warmth; } cases[] = {
+        { 0.0f, 0.0f, 0.0f }, { 0.5f, 1.0f, 1.0f }, { -0.5f, 0.3f, 0.0f }, { 0.12f, 0.34f, 0.35f },
+    };
+    for (auto& c : cases)
+    {
+        meldra::Valve valve;
+        const auto controls = valveControls (c.bias, c.warmth, 1.0f, 1.5f);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ (valve.run (0.0f, c.drive, controls, rate), 0.0f) << c.bias << " " << c.drive << " " << c.warmth;
+    }
+}
+
+TEST (EngineValve, BlendLimits)
+{
+    // tubeMix 0 passes the input untouched while the state still runs.
+    meldra::Valve dry;
+    const auto signal = sine (4800, 0.7f, 440.0f);
+    for (float x : signal)
+        ASSERT_EQ (dry.run (x, 0.5f, valveControls (0.1f, 0.3f, 0.0f, 1.0f), rate), x);
+    EXPECT_GT (dry.level, 0.1f);
+
+    // A constant input is blocked by the DC tracker: what remains is the dry share.
+    for (float mix : { 0.25f, 0.68f, 1.0f })
+    {
+        meldra::Valve valve;
+        float y = 0.0f;
+        for (int i = 0; i < 96000; ++i)
+            y = valve.run (0.3f, 0.34f, valveControls (0.12f, 0.35f, mix, 0.78f), rate);
+        EXPECT_NEAR (y, 0.3f * (1.0f - mix), 1e-4f) << mix;
+    }
+}
+
+TEST (EngineValve, SmallSignalsPassAtUnityGain)
+{
+    meldra::Valve valve;
+    const auto in = sine (9600, 0.01f, 1000.0f);
+    std::vector<float> out;
+    for (float x : in)
+        out.push_back (valve.run (x, 0.0f, valveControls (0.0f, 0.0f, 1.0f, 1.0f), rate));
+    const double gain = rms (out, 4800) / rms (in, 4800);
+    EXPECT_GT (gain, 0.97);
+    EXPECT_LT (gain, 1.005);
+}
+
+TEST (EngineValve, HalvesDifferInSize)
+{
+    // The bias and the 1 - 0.12 v factor treat positive and negative swings differently.
+    meldra::Valve up, down;
+    const auto c = valveControls (0.12f, 0.35f, 1.0f, 1.0f);
+    float peakUp = 0.0f, peakDown = 0.0f;
+    for (int i = 0; i < 200; ++i)
+    {
+        peakUp = std::max (peakUp, std::abs (up.run (0.5f, 0.5f, c, rate)));
+        peakDown = std::max (peakDown, std::abs (down.run (-0.5f, 0.5f, c, rate)));
+    }
+    EXPECT_GT (std::abs (peakUp - peakDown), 0.02f * peakDown);
+}
