@@ -1,0 +1,75 @@
+// Counts heap allocations around processBlock: the audio thread must make none.
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<int> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (counting.load())
+        allocations.fetch_add (1);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size)                  { return allocate (size); }
+void* operator new[] (std::size_t size)                { return allocate (size); }
+void operator delete (void* p) noexcept                { std::free (p); }
+void operator delete[] (void* p) noexcept              { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept   { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+using namespace orvo::test;
+
+TEST (Allocation, ProcessBlockAllocatesNothingInAnySetting)
+{
+    struct Setting { float mode, range, tubePath, filterPath, cross; bool cv; };
+    const Setting settings[] = {
+        { 0, 0, 0, 0, 0, false }, { 0, 1, 1, 1, 1, false }, { 1, 0, 2, 2, 0, false },
+        { 1, 1, 0, 1, 1, true }, { 2, 0, 0, 0, 0, false }, { 2, 1, 1, 2, 1, true },
+    };
+
+    for (const auto& s : settings)
+    {
+        OrvoAudioProcessor p;
+        FixedTempo head;
+        head.bpm = 133.0;
+        p.setPlayHead (&head);
+        if (s.cv)
+            ASSERT_TRUE (p.getBus (true, 1)->enable());
+        setPlain (p, "effectMode", s.mode);
+        setPlain (p, "range", s.range);
+        setPlain (p, "tubePath", s.tubePath);
+        setPlain (p, "filterPath", s.filterPath);
+        setPlain (p, "cross", s.cross);
+        setPlain (p, "sync", 3.0f);
+        p.prepareToPlay (48000.0, 512);
+
+        auto b = makeBuffer (s.cv ? 3 : 2, 4096, [] (int ch, int i) { return 0.7f * std::sin (0.01f * (float) (i + 50 * ch)); });
+        juce::MidiBuffer midi;
+
+        allocations = 0;
+        counting = true;
+        for (int start = 0; start < b.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), b.getNumChannels(), start, 512);
+            p.processBlock (block, midi);
+        }
+        counting = false;
+        EXPECT_EQ (allocations.load(), 0) << "mode " << s.mode << " range " << s.range << " cv " << s.cv;
+        p.setPlayHead (nullptr);
+    }
+}
+} // namespace

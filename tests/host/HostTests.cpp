@@ -1,0 +1,252 @@
+// The built bundles, loaded the way a DAW loads them.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Format
+{
+    const char* name;
+    std::function<juce::AudioPluginFormat*()> create;
+    juce::String location; // what findAllTypesForFile takes
+};
+
+juce::AudioPluginFormat* lv2Format()
+{
+    auto* format = new juce::LV2PluginFormat();
+    // The LV2 host ignores LV2_PATH: point it at the bundle's folder.
+    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (ORVO_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
+    return format;
+}
+
+const Format formats[] = {
+    { "VST3", [] { return new juce::VST3PluginFormat(); }, ORVO_VST3_BUNDLE },
+    { "LV2", lv2Format, ORVO_LV2_URI },
+};
+
+// The host-visible parameters, in host order, with their names.
+const std::vector<std::pair<juce::String, juce::String>> hostParameters = {
+    { "delayTime", "Delay Time" }, { "effectMode", "Effect Mode" }, { "feedback", "Feedback" },
+    { "overdrive", "Tube Drive" }, { "colour", "Colour" }, { "inLevel", "Input Level" },
+    { "modFreq", "LFO Rate" }, { "cvLevel", "Mod Depth" }, { "dryWet", "Mix" }, { "output", "Output" },
+    { "range", "BBD Stage" }, { "cvSource", "CV Source" }, { "phaseInvert", "Out-of-Phase Chorus" },
+    { "syncTime", "Delay sync" }, { "imperfection", "Clock noise" }, { "negative", "Negative FB" },
+    { "resonance", "Resonance" }, { "width", "Width" }, { "fast", "Fast Hz" },
+    { "offset1", "Tap 1" }, { "offset2", "Tap 2" }, { "offset3", "Tap 3" },
+    { "offset4", "Tap 4" }, { "offset5", "Tap 5" }, { "offset6", "Tap 6" },
+    { "bias", "Bias" }, { "warmth", "Warmth" }, { "tubeMix", "Tube mix" }, { "trim", "Tube level" },
+    { "shape", "Waveform" }, { "sync", "LFO sync" }, { "phase", "Phase" }, { "stereo", "Stereo phase" },
+    { "target", "Mod target" }, { "amount", "Amount" }, { "tubePath", "Tube path" },
+    { "filterPath", "Filter path" }, { "cross", "Cross return" },
+};
+
+class Host : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        format = GetParam().create();
+        manager.addFormat (format);
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, GetParam().location);
+        ASSERT_EQ (found.size(), 1) << "no plug-in at " << GetParam().location;
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate()
+    {
+        juce::String error;
+        auto instance = manager.createPluginInstance (description, sampleRate, blockSize, error);
+        EXPECT_TRUE (instance != nullptr) << error;
+        if (instance != nullptr)
+        {
+            instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            instance->prepareToPlay (sampleRate, blockSize);
+        }
+        return instance;
+    }
+
+    // Our own parameters by host name (VST3 adds "Bypass"; LV2 lists them alphabetically).
+    static std::map<juce::String, juce::AudioProcessorParameter*> byName (juce::AudioPluginInstance& p)
+    {
+        std::map<juce::String, juce::AudioProcessorParameter*> result;
+        for (auto* param : p.getParameters())
+            result[param->getName (100)] = param;
+        return result;
+    }
+
+    static void setPlain (juce::AudioProcessorParameter& param, float plainValue, float start, float end)
+    {
+        param.setValueNotifyingHost ((plainValue - start) / (end - start));
+    }
+
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& input)
+    {
+        juce::AudioBuffer<float> out (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, out.getNumSamples() - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), out.getNumChannels(), start, n);
+            p.processBlock (block, midi);
+        }
+        return out;
+    }
+
+    // The LV2 host passes parameter changes along with a block: one block of silence delivers them.
+    static void deliverChanges (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        render (p, silence);
+    }
+
+    static juce::AudioBuffer<float> testSignal (int numSamples)
+    {
+        juce::AudioBuffer<float> b (2, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            b.setSample (0, i, 0.6f * std::sin (0.031f * (float) i));
+            b.setSample (1, i, 0.95f * std::sin (0.017f * (float) i));
+        }
+        return b;
+    }
+
+    juce::AudioPluginFormatManager manager;
+    juce::AudioPluginFormat* format = nullptr; // owned by the manager
+    juce::PluginDescription description;
+};
+
+TEST_P (Host, ReportsNameAndParametersInHostOrder)
+{
+    auto p = instantiate();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getName(), "ORVO");
+
+    juce::StringArray names;
+    for (auto* param : p->getParameters())
+        names.add (param->getName (100));
+
+    if (juce::String (GetParam().name) == "VST3")
+    {
+        ASSERT_EQ (names.size(), 39);
+        EXPECT_EQ (names[38], "Bypass");
+        for (size_t i = 0; i < hostParameters.size(); ++i)
+            EXPECT_EQ (names[(int) i], hostParameters[i].second) << "index " << i;
+    }
+    else
+    {
+        // The wrapper's "enabled" port shows up as the host's bypass.
+        ASSERT_EQ (names.size(), 39) << names.joinIntoString (", ").toStdString();
+        for (auto& [id, name] : hostParameters)
+            EXPECT_TRUE (names.contains (name)) << name;
+    }
+}
+
+TEST_P (Host, DryMixAtUnityOutputReturnsTheInput)
+{
+    auto p = instantiate();
+    ASSERT_NE (p, nullptr);
+    auto params = byName (*p);
+    setPlain (*params.at ("Mix"), 0.0f, 0.0f, 1.0f);
+    setPlain (*params.at ("Output"), 1.0f, 0.0f, 1.0f);
+
+    deliverChanges (*p);
+
+    const auto in = testSignal (4 * blockSize);
+    const auto out = render (*p, in);
+    int compared = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+            if (std::abs (in.getSample (ch, i)) < 0.9f)
+            {
+                ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i)) << "channel " << ch << " sample " << i;
+                ++compared;
+            }
+    EXPECT_GT (compared, in.getNumSamples());
+}
+
+TEST_P (Host, StateMovesBetweenInstances)
+{
+    auto a = instantiate();
+    ASSERT_NE (a, nullptr);
+    auto pa = byName (*a);
+    setPlain (*pa.at ("Feedback"), 0.77f, 0.0f, 1.0f);
+    setPlain (*pa.at ("Effect Mode"), 2.0f, 0.0f, 2.0f);
+    setPlain (*pa.at ("Width"), 1.5f, 0.0f, 2.0f);
+    deliverChanges (*a);
+
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+
+    auto b = instantiate();
+    ASSERT_NE (b, nullptr);
+    b->setStateInformation (state.getData(), (int) state.getSize());
+    deliverChanges (*b);
+
+    auto pb = byName (*b);
+    for (auto& [id, name] : hostParameters)
+        EXPECT_NEAR (pb.at (name)->getValue(), pa.at (name)->getValue(), 1e-6f) << name;
+    EXPECT_NEAR (pb.at ("Feedback")->getValue(), 0.77f, 1e-6f);
+}
+
+// The processor's own state blob inside the LV2 host's saved preset.
+std::unique_ptr<juce::XmlElement> processorStateInLv2 (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto text = state.toString();
+    const auto encoded = text.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (encoded))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+// Each menu item of a choice parameter, picked by its text in the LV2 host, must
+// reach the processor as its own index (the wrapper would otherwise send 0.5 for "Flanger").
+TEST_P (Host, ChoiceItemsReachThePlugInByTheirIndex)
+{
+    if (juce::String (GetParam().name) != "LV2")
+        GTEST_SKIP() << "the VST3 host offers no item texts";
+
+    for (auto [name, id] : { std::pair { "Effect Mode", "effectMode" }, std::pair { "CV Source", "cvSource" } })
+    {
+        auto p = instantiate();
+        ASSERT_NE (p, nullptr);
+        auto* param = byName (*p).at (name);
+        const auto items = param->getAllValueStrings();
+        ASSERT_GE (items.size(), 3) << name;
+
+        for (int index = 0; index < items.size(); ++index)
+        {
+            param->setValueNotifyingHost (param->getValueForText (items[index]));
+            deliverChanges (*p);
+
+            auto xml = processorStateInLv2 (*p);
+            ASSERT_NE (xml, nullptr);
+            auto* child = xml->getChildByAttribute ("id", id);
+            ASSERT_NE (child, nullptr);
+            EXPECT_EQ (child->getDoubleAttribute ("value"), (double) index) << name << " item " << items[index];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, Host, ::testing::ValuesIn (formats),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI gui;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,112 @@
+// Rewrites the scale points of choice parameters in a generated LV2 dsp.ttl.
+//
+// JUCE 7's LV2 wrapper writes a choice parameter's scale points at normalised
+// values (0, 0.5, 1) beside its plain minimum and maximum (0 and 2), so a host
+// menu sends the wrong value and the last items can't be reached. The wrapper
+// reads plain values, so the k-th item must carry minimum + k. A file that is
+// already right (as JUCE 8 writes it) is left untouched.
+//
+// usage: orvo-lv2-scale-points path/to/dsp.ttl
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+bool readNumberAfter (const std::string& block, const std::string& key, double& out)
+{
+    const auto pos = block.find (key);
+    if (pos == std::string::npos)
+        return false;
+    out = std::strtod (block.c_str() + pos + key.size(), nullptr);
+    return true;
+}
+
+// Fixes one subject block (text between blank lines); returns true if changed.
+bool fixBlock (std::string& block)
+{
+    if (block.find ("lv2:scalePoint") == std::string::npos || block.find ("lv2:toggled") != std::string::npos)
+        return false;
+
+    double minimum = 0.0, maximum = 0.0;
+    if (! readNumberAfter (block, "lv2:minimum ", minimum) || ! readNumberAfter (block, "lv2:maximum ", maximum))
+        return false;
+
+    const std::string key = "rdf:value ";
+    std::vector<std::pair<size_t, size_t>> values; // start and length of each number
+    for (auto pos = block.find (key); pos != std::string::npos; pos = block.find (key, pos))
+    {
+        pos += key.size();
+        const auto end = block.find (' ', pos);
+        if (end == std::string::npos)
+            return false;
+        values.emplace_back (pos, end - pos);
+        pos = end;
+    }
+
+    const auto count = (double) values.size();
+    if (values.size() < 3 || std::abs ((maximum - minimum) - (count - 1.0)) > 1e-9)
+        return false;
+
+    for (auto& [pos, len] : values)
+        if (std::strtod (block.substr (pos, len).c_str(), nullptr) > 1.0)
+            return false; // already plain
+
+    for (size_t k = values.size(); k-- > 0;)
+    {
+        std::ostringstream plain;
+        plain << (minimum + (double) k);
+        block.replace (values[k].first, values[k].second, plain.str());
+    }
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s dsp.ttl\n", argv[0]);
+        return 2;
+    }
+
+    std::ifstream in (argv[1], std::ios::binary);
+    if (! in)
+    {
+        std::fprintf (stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        return 1;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    in.close();
+
+    std::string out;
+    bool changed = false;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        auto end = text.find ("\n\n", start);
+        end = end == std::string::npos ? text.size() : end + 2;
+        auto block = text.substr (start, end - start);
+        changed = fixBlock (block) || changed;
+        out += block;
+        start = end;
+    }
+
+    if (changed)
+    {
+        std::ofstream file (argv[1], std::ios::binary | std::ios::trunc);
+        file << out;
+        if (! file)
+        {
+            std::fprintf (stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+            return 1;
+        }
+    }
+    return 0;
+}
