@@ -1,0 +1,120 @@
+// Cost of OrvoAudioProcessor::processBlock at 48 kHz in 512-sample blocks of a
+// music-like stereo signal, per setting. "realtime" is seconds of audio per CPU second.
+
+#include <benchmark/benchmark.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int loopSeconds = 4;
+
+// Three detuned saws per channel under a plucked envelope, with a little noise:
+// busy enough to keep every stage out of its quiet shortcuts.
+juce::AudioBuffer<float> musicLike()
+{
+    const int length = loopSeconds * (int) sampleRate;
+    juce::AudioBuffer<float> music (2, length);
+    uint32_t noise = 1u;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double phases[3] {};
+        const double hz[3] = { 110.0, 110.0 * 1.0061 + ch * 0.4, 164.8 * (1.0 - 0.0043 * ch) };
+        for (int i = 0; i < length; ++i)
+        {
+            double saws = 0.0;
+            for (int v = 0; v < 3; ++v)
+            {
+                phases[v] += hz[v] / sampleRate;
+                phases[v] -= std::floor (phases[v]);
+                saws += 2.0 * phases[v] - 1.0;
+            }
+            noise = noise * 1664525u + 1013904223u;
+            const double envelope = 0.2 + 0.8 * std::exp (-4.0 * std::fmod (i / sampleRate, 0.6));
+            music.setSample (ch, i, (float) (0.25 * envelope * saws + 0.01 * ((double) noise / 4294967296.0 - 0.5)));
+        }
+    }
+    return music;
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+void configure (OrvoAudioProcessor& p, const Settings& settings)
+{
+    for (auto& [id, value] : settings)
+    {
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+}
+
+void processBlocks (benchmark::State& state, Settings settings, bool silenceAfterLoud)
+{
+    static const auto music = musicLike();
+
+    OrvoAudioProcessor p;
+    configure (p, settings);
+    p.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    const auto nextBlock = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, music, ch, position, blockSize);
+        position = (position + blockSize) % (music.getNumSamples() - blockSize);
+    };
+
+    if (silenceAfterLoud)
+    {
+        // Two seconds of loud signal, then silence in which the tails decay towards denormals.
+        for (int i = 0; i < 2 * (int) sampleRate / blockSize; ++i)
+        {
+            nextBlock();
+            buffer.applyGain (4.0f);
+            p.processBlock (buffer, midi);
+        }
+    }
+
+    for (auto _ : state)
+    {
+        if (silenceAfterLoud)
+            buffer.clear();
+        else
+            nextBlock();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+const struct { const char* name; Settings settings; bool silenceAfterLoud; } cases[] = {
+    { "Delay1024", {}, false },
+    { "Delay1024/SilenceAfterLoud", {}, true },
+    { "Delay4096At200ms", { { "range", 1.0f }, { "delayTime", 1.0f } }, false },
+    { "Flanger", { { "effectMode", 1.0f } }, false },
+    { "Ensemble", { { "effectMode", 2.0f } }, false },
+    { "Ensemble/SilenceAfterLoud", { { "effectMode", 2.0f } }, true },
+    { "DelayValveOnOutput", { { "tubePath", 1.0f } }, false },
+};
+
+const bool registered = []
+{
+    for (auto& c : cases)
+        benchmark::RegisterBenchmark ((std::string ("ProcessBlock/") + c.name).c_str(), processBlocks, c.settings, c.silenceAfterLoud);
+    return true;
+}();
+} // namespace
