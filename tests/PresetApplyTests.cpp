@@ -4,35 +4,8 @@
 #include "panel/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 
-#include <vector>
-
 namespace
 {
-// Records what a host would see of every parameter: gesture starts and ends and values.
-struct GestureLog : juce::AudioProcessorParameter::Listener
-{
-    enum Kind { begin, value, end };
-    struct Event { int index; Kind kind; };
-
-    explicit GestureLog (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* param : processor.getParameters())
-            param->addListener (this);
-    }
-
-    ~GestureLog() override
-    {
-        for (auto* param : processor.getParameters())
-            param->removeListener (this);
-    }
-
-    void parameterValueChanged (int index, float) override              { events.push_back ({ index, value }); }
-    void parameterGestureChanged (int index, bool starting) override    { events.push_back ({ index, starting ? begin : end }); }
-
-    juce::AudioProcessor& processor;
-    std::vector<Event> events;
-};
-
 int hostIndex (juce::AudioProcessorValueTreeState& apvts, const char* id)
 {
     return apvts.getParameter (id)->getParameterIndex();
@@ -47,7 +20,7 @@ TEST (PresetApply, DarkBbdAfterMovingEveryControl)
     auto& apvts = processor.apvts;
     moveEveryControl (apvts);
 
-    GestureLog log (processor);
+    HostGestures log (processor);
     factory::applyPreset (apvts, 3);
 
     // Each parameter in Controls order: begin, value, end; all 38, also those already in place.
@@ -55,7 +28,7 @@ TEST (PresetApply, DarkBbdAfterMovingEveryControl)
     for (int i = 0; i < orvo::Controls::size; ++i)
     {
         const auto index = hostIndex (apvts, orvo::controlIds[i]);
-        const GestureLog::Kind kinds[] = { GestureLog::begin, GestureLog::value, GestureLog::end };
+        const HostGestures::Kind kinds[] = { HostGestures::begin, HostGestures::value, HostGestures::end };
 
         for (int k = 0; k < 3; ++k)
         {
@@ -113,7 +86,7 @@ TEST (PresetApply, UnknownIdChangesNothing)
     factory::applyPreset (apvts, 7);
     const auto before = apvts.copyState().toXmlString();
 
-    GestureLog log (processor);
+    HostGestures log (processor);
     for (int id : { 0, -1, factory::highestId + 1 })
         factory::applyPreset (apvts, id);
 

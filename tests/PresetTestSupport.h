@@ -4,6 +4,8 @@
 
 #include "engine/Controls.h"
 
+#include <vector>
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 struct PresetTempFolder
 {
@@ -60,3 +62,36 @@ inline void moveEveryControl (juce::AudioProcessorValueTreeState& apvts)
         p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
     }
 }
+
+// Records what a host sees of every parameter: gesture starts and ends, and values.
+struct HostGestures : juce::AudioProcessorParameter::Listener
+{
+    enum Kind { begin, value, end };
+    struct Event { int index; Kind kind; };
+
+    explicit HostGestures (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* param : processor.getParameters())
+            param->addListener (this);
+    }
+
+    ~HostGestures() override
+    {
+        for (auto* param : processor.getParameters())
+            param->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override              { events.push_back ({ index, value }); }
+    void parameterGestureChanged (int index, bool starting) override    { events.push_back ({ index, starting ? begin : end }); }
+
+    int begins() const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.kind == begin ? 1 : 0;
+        return n;
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<Event> events;
+};
