@@ -409,6 +409,6 @@ juce::MessageBoxOptions OrvoPanel::fileErrorBox()
 
 void OrvoPanel::showFileError()
 {
-    ++fileErrors;
-    juce::AlertWindow::showAsync (fileErrorBox(), static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+    if (showMessageBox != nullptr)
+        showMessageBox (fileErrorBox());
 }

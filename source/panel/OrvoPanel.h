@@ -5,6 +5,7 @@
 
 #include "look/ZevLnF.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,9 +63,14 @@ public:
     juce::TextButton& getSaveButton() noexcept         { return saveButton; }
     juce::TextButton& getLoadButton() noexcept         { return loadButton; }
 
-    // The one message box for every preset file failure, and how many this panel has shown.
+    // The one message box for every preset file failure.
     static juce::MessageBoxOptions fileErrorBox();
-    int getFileErrorCount() const noexcept             { return fileErrors; }
+
+    // Shows a message box; the framework's asynchronous alert unless replaced (tests watch it).
+    std::function<void (const juce::MessageBoxOptions&)> showMessageBox = [] (const juce::MessageBoxOptions& box)
+    {
+        juce::AlertWindow::showAsync (box, static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+    };
 
 private:
     void knob (int group, juce::String id, juce::String label, float min, float max, float step);
@@ -88,7 +94,6 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     int page = 0;
     juce::TextButton rangeButton { "SHORT" };
-    int fileErrors = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };

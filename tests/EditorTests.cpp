@@ -1,0 +1,263 @@
+// The editor window under a real X server: the scale-and-centre transform, the resize
+// policy, the first size from the display, repeated opening and closing, and pictures.
+
+#include <gtest/gtest.h>
+
+#include "look/PanelSnapshot.h"
+#include "look/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+// Outside a JUCE application, Xlib's default error handler ends the process on the first
+// error. On a bare X server with no window manager JUCE sends one (WM_PROTOCOLS does not
+// exist yet) for every new window. Standalone apps and hosts install their own handler;
+// this one ignores errors the same way while the windows of one test are up.
+struct TolerantXErrors
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    TolerantXErrors()
+    {
+        if (auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+        {
+            set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler"));
+            if (set != nullptr)
+                previous = set ([] (void*, void*) { return 0; });
+            dlclose (lib);
+        }
+    }
+
+    ~TolerantXErrors()
+    {
+        if (set != nullptr)
+            set (previous);
+    }
+
+    SetHandler set = nullptr;
+    Handler previous = nullptr;
+};
+
+std::unique_ptr<OrvoAudioProcessorEditor> openEditor (OrvoAudioProcessor& p)
+{
+    return std::unique_ptr<OrvoAudioProcessorEditor> (dynamic_cast<OrvoAudioProcessorEditor*> (p.createEditor()));
+}
+} // namespace
+
+TEST (Editor, ScalesAndCentresTheCanvas)
+{
+    OrvoAudioProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    struct Case { int w, h; float scale, dx, dy; };
+    const Case cases[] = {
+        { 1290, 1000, 1.0f, 0.0f, 110.0f },  // bars above and below
+        { 645, 390, 0.5f, 0.0f, 0.0f },
+        { 1935, 1170, 1.5f, 0.0f, 0.0f },
+        { 2000, 780, 1.0f, 355.0f, 0.0f },   // bars left and right
+        { 1290, 780, 1.0f, 0.0f, 0.0f },
+    };
+
+    auto& panel = editor->getPanel();
+    const auto knobBounds = panel.getControl (0).slider.getBounds();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        editor->setSize (c.w, c.h);
+        const auto t = panel.getTransform();
+        EXPECT_FLOAT_EQ (t.mat00, c.scale);
+        EXPECT_FLOAT_EQ (t.mat11, c.scale);
+        EXPECT_FLOAT_EQ (t.mat01, 0.0f);
+        EXPECT_FLOAT_EQ (t.mat10, 0.0f);
+        EXPECT_FLOAT_EQ (t.mat02, c.dx);
+        EXPECT_FLOAT_EQ (t.mat12, c.dy);
+
+        // Only the transform changes: the canvas keeps its size and its layout.
+        EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 1290, 780));
+        EXPECT_EQ (panel.getControl (0).slider.getBounds(), knobBounds);
+        EXPECT_EQ (panel.getBoundsInParent(),
+                   juce::Rectangle<float> (c.dx, c.dy, 1290.0f * c.scale, 780.0f * c.scale).toNearestInt());
+    }
+
+    // An empty window keeps the last transform.
+    const auto before = panel.getTransform();
+    editor->setSize (0, 0);
+    EXPECT_EQ (panel.getTransform(), before);
+}
+
+TEST (Editor, ResizingKeepsTheAspectRatioWithinTheLimits)
+{
+    OrvoAudioProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_TRUE (editor->isResizable());
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1290.0 / 780.0);
+
+    struct Case { int w, h, expectedW, expectedH; };
+    const Case drags[] = {
+        { 3000, 2000, 1935, 1170 },
+        { 100, 100, 645, 390 },
+        { 1290, 780, 1290, 780 },
+        { 645, 390, 645, 390 },
+    };
+
+    for (auto& d : drags)
+    {
+        SCOPED_TRACE (juce::String (d.w) + "x" + juce::String (d.h));
+        editor->setBoundsConstrained ({ 0, 0, d.w, d.h });
+        EXPECT_EQ (editor->getWidth(), d.expectedW);
+        EXPECT_EQ (editor->getHeight(), d.expectedH);
+    }
+}
+
+TEST (Editor, FirstSizeFitsThePrimaryDisplay)
+{
+    struct Case { std::optional<juce::Rectangle<int>> userArea; int w, h; };
+    const Case cases[] = {
+        { std::nullopt, 1290, 780 },
+        { juce::Rectangle<int> (0, 0, 1920, 1050), 1290, 780 }, // never above the design size
+        { juce::Rectangle<int> (0, 25, 1280, 775), 1126, 681 },
+        { juce::Rectangle<int> (0, 0, 800, 500), 671, 406 },
+        { juce::Rectangle<int> (0, 0, 400, 300), 645, 390 },    // held at the minimum
+        { juce::Rectangle<int> (0, 0, 1340, 5000), 1290, 780 },
+        { juce::Rectangle<int> (0, 0, 1000, 5000), 963, 582 },  // width-bound
+    };
+
+    for (auto& c : cases)
+    {
+        const auto size = OrvoAudioProcessorEditor::firstSize (c.userArea);
+        EXPECT_EQ (size.getWidth(), c.w) << (c.userArea ? c.userArea->toString() : "none");
+        EXPECT_EQ (size.getHeight(), c.h) << (c.userArea ? c.userArea->toString() : "none");
+    }
+
+    // The editor opens at the size the real display gives.
+    OrvoAudioProcessor processor;
+    auto editor = openEditor (processor);
+    const auto expected = OrvoAudioProcessorEditor::firstSize (OrvoAudioProcessorEditor::primaryUserArea());
+    EXPECT_EQ (editor->getWidth(), expected.getWidth());
+    EXPECT_EQ (editor->getHeight(), expected.getHeight());
+}
+
+TEST (Editor, OpensAndClosesRepeatedlyOnOneProcessor)
+{
+    juce::Desktop::getInstance(); // connects to the X server
+    TolerantXErrors xErrors;
+    OrvoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        // As a host opens it: the processor records it as its active editor.
+        std::unique_ptr<OrvoAudioProcessorEditor> editor (dynamic_cast<OrvoAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        editor->getPanel().timerCallback();
+        EXPECT_EQ (processor.getActiveEditor(), editor.get());
+
+        // Each opening reads the current values afresh.
+        auto& p = *processor.apvts.getParameter ("feedback");
+        p.setValueNotifyingHost (p.convertTo0to1 (0.05f * (float) i));
+        EXPECT_FLOAT_EQ ((float) editor->getPanel().getControl (2).slider.getValue(), 0.05f * (float) i);
+    }
+
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    processor.releaseResources();
+}
+
+TEST (Editor, PresetFileErrorOpensOneAlertWindow)
+{
+    juce::Desktop::getInstance();
+    TolerantXErrors xErrors;
+    OrvoAudioProcessor processor;
+    OrvoAudioProcessorEditor editor (processor);
+
+    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvo-missing", ".xml", false);
+    EXPECT_FALSE (editor.getPanel().loadPresetFrom (missing));
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    ASSERT_EQ (modal.getNumModalComponents(), 1);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "ORVO");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    EXPECT_TRUE (alert->isOnDesktop());
+    delete alert; // dismisses it
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+}
+
+namespace
+{
+juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+
+void expectNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance) << actual.toDisplayString (true);
+    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance) << actual.toDisplayString (true);
+    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance) << actual.toDisplayString (true);
+}
+} // namespace
+
+TEST (Editor, PicturesShowTheFaceplateAndItsControls)
+{
+    OrvoAudioProcessor processor;
+    auto& delayTime = *processor.apvts.getParameter ("delayTime");
+    delayTime.setValueNotifyingHost (0.5f); // pointer straight up
+
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvo-editor-png", "", false);
+    ASSERT_TRUE (dir.createDirectory());
+
+    const juce::Colour ground (0xff201f1b), sodium (0xffefba68), raised (0xff373730), pointer (0xfff6e8c6);
+
+    struct Case { float scale; int w, h; };
+    for (auto c : { Case { 1.0f, 1290, 780 }, Case { 0.5f, 645, 390 } })
+    {
+        SCOPED_TRACE (c.scale);
+        const auto file = dir.getChildFile ("panel-" + juce::String (c.scale, 1) + ".png");
+        ASSERT_TRUE (writePanelPng (processor, file, c.scale));
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), c.w);
+        EXPECT_EQ (image.getHeight(), c.h);
+
+        if (const char* keep = std::getenv ("ORVO_KEEP_PANEL_PNG"))
+            file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
+
+        if (c.scale != 1.0f)
+        {
+            // At half size the background between two plates still shows.
+            expectNear (pixel (image, 5, 150), ground, 2);
+            continue;
+        }
+
+        // Background between the cheek and the MASTER plate, and between two plates.
+        expectNear (pixel (image, 10, 300), ground, 0);
+        expectNear (pixel (image, 255, 300), ground, 0);
+
+        // The lit DELAY tab is a sodium plate where its gradient passes through the plain colour;
+        // the unlit FLANGER tab below it is raised.
+        expectNear (pixel (image, 123, 196), sodium, 4);
+        expectNear (pixel (image, 123, 224), raised, 4);
+
+        // The delay-time knob's cream pointer, half-way out from the centre.
+        OrvoAudioProcessorEditor editor (processor);
+        auto& slider = editor.getPanel().getControl (0).slider;
+        const auto dial = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds.reduced (2).toFloat()
+                              + slider.getPosition().toFloat();
+        const float knobRadius = 0.79f * 0.49f * juce::jmin (dial.getWidth(), dial.getHeight());
+        const auto centre = dial.getCentre();
+        expectNear (pixel (image, (int) centre.x, (int) (centre.y - 0.6f * knobRadius)), pointer, 6);
+        expectNear (pixel (image, (int) centre.x - 1, (int) (centre.y - 0.6f * knobRadius)), pointer, 6);
+    }
+
+    EXPECT_FALSE (writePanelPng (processor, dir.getChildFile ("none").getChildFile ("x.png"), 1.0f));
+    EXPECT_FALSE (writePanelPng (processor, dir.getChildFile ("zero.png"), 0.0f));
+    dir.deleteRecursively();
+}
