@@ -172,18 +172,13 @@ private:
         const bool standalone = options.listParams || options.listPresets || options.saveState
                                 || options.savePreset || options.panelPng;
 
-        if (! options.renders() && ! standalone)
-            return Failure::usage ("missing IN OUT (see --help)");
-
-        if (! options.renders())
-        {
-            if (options.json)
-                return Failure::usage ("--json needs a render (IN OUT)");
-            if (options.cv)
-                return Failure::usage ("--cv needs a render (IN OUT)");
-        }
-
-        return {};
+        if (options.renders())
+            return {};
+        if (options.json)
+            return Failure::usage ("--json needs a render (IN OUT)");
+        if (options.cv)
+            return Failure::usage ("--cv needs a render (IN OUT)");
+        return standalone ? Failure {} : Failure::usage ("missing IN OUT (see --help)");
     }
 
     const juce::StringArray& args;
