@@ -242,6 +242,8 @@ TEST (PresetFile, RejectedFilesChangeNothing)
 
     const juce::String goodText = savedPresetText (temp);
     const auto goodBytes = goodText.toStdString();
+    auto oversized = goodBytes;
+    oversized.insert (oversized.rfind ("</PARAMETERS>"), (size_t) presetFile::maxFileBytes, ' ');
 
     struct Case { const char* name; std::string bytes; bool create; };
     const Case cases[] = {
@@ -251,6 +253,7 @@ TEST (PresetFile, RejectedFilesChangeNothing)
         { "cut.xml",        goodBytes.substr (0, goodBytes.size() / 2),               true },
         { "badutf8.xml",    "<PARAMETERS note=\"\xC3\x28\xFF\xFE\"><PARAM id=\"feedback\" value=\"0.1\"/></PARAMETERS>", true },
         { "nul.xml",        std::string ("<PARAMETERS>\0</PARAMETERS>", 26),          true },
+        { "oversized.xml",  oversized,                                                true },
         { "missing.xml",    "",                                                       false },
     };
 

@@ -4,12 +4,6 @@
 
 namespace presetFile
 {
-namespace
-{
-// A preset is a few kilobytes; anything far larger is not one and is not read into memory.
-constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
-}
-
 juce::File withXmlExtension (const juce::File& chosen)
 {
     return chosen.withFileExtension ("xml");
