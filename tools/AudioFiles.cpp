@@ -11,7 +11,8 @@ Failure openAudio (const juce::File& file, const juce::String& role, std::unique
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    reader.reset (formats.createReaderFor (file));
+    // Direct initialisation takes both the raw pointer of JUCE 7 and a unique_ptr.
+    reader = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
 
     if (reader == nullptr)
         return Failure::io (role + " " + path + ": not a readable WAV, AIFF or FLAC file");

@@ -29,10 +29,14 @@ public:
             auto arg = args[index];
             inlineValue.reset();
 
-            if (! arg.startsWith ("--") || arg == "--")
+            if (arg == "-h")
+                arg = "--help";
+
+            if (arg.isEmpty() || arg == "--")
+                return Failure::usage ("unexpected argument '" + arg + "'");
+
+            if (! arg.startsWith ("-") || arg == "-")
             {
-                if (arg == "--" || arg.isEmpty())
-                    return Failure::usage ("unexpected argument '" + arg + "'");
                 positional.add (arg);
                 continue;
             }

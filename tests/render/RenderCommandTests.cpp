@@ -142,7 +142,7 @@ TEST (RenderCommand, PresetsByIdNameAndFile)
     const juce::StringArray others[] = {
         { "--preset", "13" },
         { "--preset", "INDUSTRIAL COMB" },
-        { "--preset-file", path (f.dir / "comb.xml") },
+        { "--preset-file", "comb.xml" },   // relative to the working folder
     };
     const auto reference = readAudio (f.dir / "name.wav").samples;
     for (auto& options : others)
@@ -184,6 +184,7 @@ TEST (RenderCommand, FailuresWriteNothing)
         { { in }, 2, "OUT" },
         { { in, out, "extra" }, 2, "extra" },
         { { in, out, "--frobnicate" }, 2, "--frobnicate" },
+        { { in, out, "-x" }, 2, "-x" },
         { { in, out, "--block" }, 2, "--block" },
         { { in, out, "--block", "0" }, 2, "--block" },
         { { in, out, "--block", "12x" }, 2, "--block" },
