@@ -174,6 +174,7 @@ TEST (RenderCommand, FailuresWriteNothing)
     juce::AudioBuffer<float> threeChannels (3, 100);
     threeChannels.clear();
     writeAudio (f.dir / "three.wav", threeChannels, 48000.0);
+    writeAudio (f.dir / "cv44.wav", testSignal (1, 44100.0, 0.1), 44100.0);
 
     const auto in = path (f.dir / "in.wav"), out = path (f.dir / "out.wav");
     const auto json = path (f.dir / "out.json");
@@ -205,6 +206,7 @@ TEST (RenderCommand, FailuresWriteNothing)
         { { path (f.dir / "notes.txt"), out }, 1, "notes.txt" },
         { { path (f.dir / "three.wav"), out }, 1, "three.wav" },
         { { in, out, "--cv", path (f.dir / "missing-cv.wav") }, 1, "missing-cv.wav" },
+        { { in, out, "--cv", path (f.dir / "cv44.wav") }, 1, "cv44.wav" },
         { { in, out, "--state", path (f.dir / "bad.state") }, 1, "bad.state" },
         { { in, out, "--state", path (f.dir / "missing.state") }, 1, "missing.state" },
         { { in, out, "--preset-file", path (f.dir / "bad.xml") }, 1, "bad.xml" },
