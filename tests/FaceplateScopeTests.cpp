@@ -1,0 +1,136 @@
+#include "LookTestSupport.h"
+
+#include "look/Scope.h"
+#include "look/ZevColours.h"
+
+#include <vector>
+
+namespace
+{
+using namespace looktest;
+
+constexpr float inkLevel = 0.45f;
+
+// A row drawn at y = 6, so the window's own coordinates are the image's.
+juce::Image drawRow (const orvo::ScopeTrace& trace)
+{
+    return draw (1290, 60, [&] (juce::Graphics& g) { drawTrace (g, trace, 0, "OUT L", ZevColours::sodium, false, 6); });
+}
+
+bool gridColumn (int x)
+{
+    for (int j = 0; j <= 8; ++j)
+        if (x == (int) (989.0f + 34.25f * (float) j))
+            return true;
+    return false;
+}
+
+bool inkAt (const juce::Image& image, int x, int y)
+{
+    return inked (image.getPixelAt (x, y), inkLevel);
+}
+
+// Centres of the runs of ink along one row of the plot.
+std::vector<float> inkRuns (const juce::Image& image, int y)
+{
+    std::vector<float> centres;
+    int start = -1;
+    for (int x = 980; x <= 1275; ++x)
+    {
+        const bool ink = x < 1275 && inkAt (image, x, y);
+        if (ink && start < 0)
+            start = x;
+        if (! ink && start >= 0)
+        {
+            centres.push_back (0.5f * (float) (start + x));
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+uint32_t word (float lo, float hi)
+{
+    return ((uint32_t) (uint16_t) orvo::ScopeTrace::pack (hi) << 16) | (uint16_t) orvo::ScopeTrace::pack (lo);
+}
+
+TEST (Scope, SilentTraceIsAFlatLineOnTheZeroLine)
+{
+    orvo::ScopeTrace trace;
+    trace.reset (1);
+    const auto image = drawRow (trace);
+
+    for (int x = 990; x < 1262; ++x)
+    {
+        EXPECT_TRUE (inkAt (image, x, 25) || inkAt (image, x, 26)) << x;
+        if (gridColumn (x))
+            continue;
+        for (int y : { 12, 20, 23, 28, 33, 40 })
+            EXPECT_FALSE (inkAt (image, x, y)) << x << ", " << y;
+    }
+}
+
+TEST (Scope, FullScaleSquareWaveFillsTheWindow)
+{
+    orvo::ScopeTrace trace;
+    trace.reset (8);
+    for (int i = 0; i < 256 * 8; ++i)
+        trace.push ((i / 2) % 2 == 0 ? 1.0f : -1.0f);
+    const auto image = drawRow (trace);
+
+    for (int x = 990; x < 1262; ++x)
+    {
+        for (int y : { 12, 15, 26, 36, 40 })
+            EXPECT_TRUE (inkAt (image, x, y)) << x << ", " << y;
+        for (int y : { 8, 9, 43, 44 })
+            EXPECT_FALSE (inkAt (image, x, y)) << x << ", " << y;
+    }
+}
+
+// Slot writePos & 255 is the oldest: with writePos 300 the plot starts at slot 44 and wraps.
+TEST (Scope, PlotStartsAtTheOldestSlot)
+{
+    orvo::ScopeTrace trace;
+    trace.reset (1);
+    trace.points[44] = word (0.6f, 1.0f);    // oldest: i = 0
+    trace.points[0] = word (0.6f, 1.0f);     // i = 212
+    trace.points[255] = word (-1.0f, -0.6f); // i = 211
+    trace.points[43] = word (-1.0f, -0.6f);  // newest: i = 255
+    trace.writePos = 300;
+    const auto image = drawRow (trace);
+
+    auto xOf = [] (int i) { return 989.0f + (float) i * 274.0f / 255.0f; };
+    const struct { int row; float expected[2]; } rows[] { { 14, { xOf (0), xOf (212) } }, { 38, { xOf (211), xOf (255) } } };
+    for (const auto& r : rows)
+    {
+        const auto runs = inkRuns (image, r.row);
+        ASSERT_EQ (runs.size(), 2u) << "row " << r.row;
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_NEAR (runs[k], r.expected[k] + 0.5f, 1.5f) << "row " << r.row;
+    }
+
+    // Everything else sits on the zero line.
+    for (int x : { 1000, 1100, 1200, 1240 })
+        EXPECT_TRUE (inkAt (image, x, 25) || inkAt (image, x, 26)) << x;
+}
+
+TEST (Scope, WindowAndLabelFollowTheRow)
+{
+    orvo::ScopeTrace trace;
+    trace.reset (1);
+    const auto top = draw (1290, 780, [&] (juce::Graphics& g) { drawTrace (g, trace, 0, "MOD L", ZevColours::cold, false, 664); });
+    const auto moved = draw (1290, 780, [&] (juce::Graphics& g) { drawTrace (g, trace, 0, "MOD L", ZevColours::cold, false, 620); });
+
+    EXPECT_TRUE (top.getPixelAt (1100, 663).isTransparent());
+    EXPECT_FALSE (top.getPixelAt (1100, 664).isTransparent());
+    EXPECT_FALSE (top.getPixelAt (1100, 703).isTransparent());
+    EXPECT_TRUE (top.getPixelAt (1100, 704).isTransparent());
+    EXPECT_TRUE (top.getPixelAt (897, 680).isTransparent());
+    EXPECT_TRUE (top.getPixelAt (1273, 680).isTransparent());
+    EXPECT_TRUE (inked (top.getPixelAt (1100, 683), inkLevel) || inked (top.getPixelAt (1100, 684), inkLevel));
+
+    for (int y = 0; y < 40; ++y)
+        for (int x = 898; x < 1273; ++x)
+            ASSERT_EQ (top.getPixelAt (x, 664 + y), moved.getPixelAt (x, 620 + y)) << x << ", " << y;
+}
+}
