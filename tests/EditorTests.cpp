@@ -166,6 +166,8 @@ TEST (Editor, OpensAndClosesRepeatedlyOnOneProcessor)
         auto& p = *processor.apvts.getParameter ("feedback");
         p.setValueNotifyingHost (p.convertTo0to1 (0.05f * (float) i));
         EXPECT_FLOAT_EQ ((float) editor->getPanel().getControl (2).slider.getValue(), 0.05f * (float) i);
+
+        processor.editorBeingDeleted (editor.get()); // as the host does before closing it
     }
 
     EXPECT_EQ (processor.getActiveEditor(), nullptr);

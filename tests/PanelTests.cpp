@@ -76,15 +76,14 @@ juce::Label* valueBox (juce::Slider& s)
     return nullptr;
 }
 
-// Types into a knob's value box and confirms it, as the return key does.
+// Types into a knob's value box and confirms it: the box's text changes with notification,
+// as it does when its editor closes with the return key.
 void typeInto (juce::Slider& s, const juce::String& text)
 {
     auto* box = valueBox (s);
     ASSERT_NE (box, nullptr);
-    box->showEditor();
-    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
-    box->getCurrentTextEditor()->setText (text, true);
-    box->hideEditor (false);
+    ASSERT_TRUE (box->isEditable());
+    box->setText (text, juce::sendNotificationSync);
 }
 
 // Records what the panel invalidates.

@@ -21,11 +21,17 @@ bool writePanelPng (OrvoAudioProcessor& processor, const juce::File& file, float
     if (! image.isValid())
         return false;
 
-    juce::MemoryOutputStream png;
-    if (! juce::PNGImageFormat().writeImageToStream (image, png))
-        return false;
-
     // Through a temporary file, so a failed write leaves an existing picture alone.
     juce::TemporaryFile temp (file);
-    return temp.getFile().replaceWithData (png.getData(), png.getDataSize()) && temp.overwriteTargetFileWithTemporary();
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
 }
