@@ -1,6 +1,7 @@
 // Counts heap allocations around processBlock: the audio thread must make none.
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "TestHelpers.h"
 
 #include <atomic>
@@ -28,6 +29,10 @@ void operator delete (void* p) noexcept                { std::free (p); }
 void operator delete[] (void* p) noexcept              { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept   { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+orvo::test::CountAllocations::CountAllocations()   { allocations = 0; counting = true; }
+orvo::test::CountAllocations::~CountAllocations()  { counting = false; }
+int orvo::test::CountAllocations::count() const    { return allocations.load(); }
 
 namespace
 {
@@ -60,15 +65,13 @@ TEST (Allocation, ProcessBlockAllocatesNothingInAnySetting)
         auto b = makeBuffer (s.cv ? 3 : 2, 4096, [] (int ch, int i) { return 0.7f * std::sin (0.01f * (float) (i + 50 * ch)); });
         juce::MidiBuffer midi;
 
-        allocations = 0;
-        counting = true;
+        CountAllocations counter;
         for (int start = 0; start < b.getNumSamples(); start += 512)
         {
             juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), b.getNumChannels(), start, 512);
             p.processBlock (block, midi);
         }
-        counting = false;
-        EXPECT_EQ (allocations.load(), 0) << "mode " << s.mode << " range " << s.range << " cv " << s.cv;
+        EXPECT_EQ (counter.count(), 0) << "mode " << s.mode << " range " << s.range << " cv " << s.cv;
         p.setPlayHead (nullptr);
     }
 }

@@ -121,6 +121,10 @@ TEST (State, MalformedBlobsChangeNothing)
     blobs.push_back ({ "not xml", blobFromText ("this is not xml at all") });
     blobs.push_back ({ "other root", blobFromText ("<STATE><PARAM id=\"feedback\" value=\"0.9\"/></STATE>") });
     blobs.push_back ({ "broken xml", blobFromText ("<PARAMETERS><PARAM id=\"feedback\" value=\"0.9\"") });
+    // Inputs on which the framework's parser would never return.
+    blobs.push_back ({ "instruction before text", blobFromText ("<PARAMETERS><PARAM id=\"feedback\" value=\"0.9\"/><?x?>R</PARAMETERS>") });
+    blobs.push_back ({ "entities", blobFromText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"<PARAM id='feedback' value='0.9'/>\">]>"
+                                                 "<PARAMETERS>&a;</PARAMETERS>") });
     const char notUtf8[] = "<PARAMETERS x=\"\xc3\x28\xff\"><PARAM id=\"feedback\" value=\"0.9\"/></PARAMETERS>";
     blobs.push_back ({ "invalid utf-8", blobFromBytes (notUtf8, sizeof (notUtf8) - 1) });
 

@@ -55,7 +55,7 @@ bool load (juce::AudioProcessorValueTreeState& apvts, const juce::File& file)
     if (! file.loadFileAsData (data))
         return false;
 
-    // parse() refuses invalid UTF-8 before the framework's parser can see it.
+    // parse() refuses text the framework's parser cannot take safely.
     const auto root = orvo::parameterXml::parse (static_cast<const char*> (data.getData()), data.getSize());
     if (root == nullptr)
         return false;

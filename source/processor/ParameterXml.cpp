@@ -3,16 +3,38 @@
 namespace orvo::parameterXml
 {
 
+namespace
+{
+// Far more than any parameter tree we write (a few kilobytes), small enough to parse at once.
+constexpr size_t maxTextBytes = 8 * 1024 * 1024;
+
+// The framework's parser never returns from a processing instruction followed by
+// text inside an element, and expands DTD entities without limit. Our trees have
+// neither: only the leading declaration.
+bool hasOnlyTheLeadingDeclaration (const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+
+    return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY");
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
 {
-    if (text == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+    if (text == nullptr || numBytes == 0 || numBytes > maxTextBytes)
         return {};
 
     // The framework's parser reads past its buffer on malformed UTF-8.
     if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return {};
 
-    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
+    const auto document = juce::String::fromUTF8 (text, (int) numBytes);
+    if (! hasOnlyTheLeadingDeclaration (document))
+        return {};
+
+    auto xml = juce::XmlDocument::parse (document);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
         return {};
