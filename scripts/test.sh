@@ -1,11 +1,65 @@
 #!/usr/bin/env bash
-# The tests: set up, build, and run every test (GUI tests under a real X server).
+# The tests: set up, build, and run every test.
+#  1. the Release build: unit, engine and GUI tests (under a real X server), the
+#     built VST3 and LV2 bundles in a host, and orvo-render as a user runs it;
+#  2. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer (clang);
+#  3. the state and preset-file fuzzers, each for a bounded time from the committed seeds;
+#  4. the concurrency test with ThreadSanitizer.
+# ORVO_QUICK=1 runs only the first stage.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVO_BUILD_DIR:-$root/build}"
+jobs="${ORVO_JOBS:-$(nproc)}"
+fuzz_seconds="${ORVO_FUZZ_SECONDS:-60}"
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
+
+passed=0
+stage() { echo; echo "=== $*"; }
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
 
-cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure
+stage "Release build and tests"
+bash "$root/scripts/build.sh"
+(cd "$build" && "${xvfb[@]}" ctest --output-on-failure)
+passed=$((passed + 1))
+
+if [ "${ORVO_QUICK:-0}" != 1 ]; then
+  only_tests=(-DORVO_PLUGIN_FORMATS=OFF -DORVO_TOOLS=OFF -DORVO_BENCH=OFF)
+
+  stage "AddressSanitizer + UndefinedBehaviorSanitizer build, tests and fuzzers"
+  san="$build-sanitize"
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=Release \
+    -DORVO_SANITIZE=ON -DORVO_FUZZ=ON "${only_tests[@]}" >/dev/null
+  cmake --build "$san" -j "$jobs" --target orvo_tests orvo_fuzz_state orvo_fuzz_preset
+  export ASAN_OPTIONS=detect_leaks=1
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/ubsan.supp"
+  (cd "$san" && "${xvfb[@]}" ctest --output-on-failure)
+  passed=$((passed + 1))
+
+  for target in state preset; do
+    stage "Fuzzing the $target reader for ${fuzz_seconds} s"
+    corpus="$san/fuzz-corpus-$target"
+    rm -rf "$corpus" && mkdir -p "$corpus" && cp "$root/fuzz/corpus/$target"/* "$corpus/"
+    log="$san/fuzz-$target.log"
+    # A crash, a leak or more than a second on one input fails the run.
+    if ! (cd "$san" && "./fuzz/orvo_fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=1 \
+            -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 "$corpus" >"$log" 2>&1); then
+      tail -n 80 "$log"
+      exit 1
+    fi
+    grep -E "^Done|stat::number_of_executed_units|stat::peak_rss_mb" "$log"
+    passed=$((passed + 1))
+  done
+
+  stage "ThreadSanitizer build and the concurrency test"
+  tsan="$build-tsan"
+  cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=Release -DORVO_TSAN=ON "${only_tests[@]}" >/dev/null
+  cmake --build "$tsan" -j "$jobs" --target orvo_tests
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+    "${xvfb[@]}" "$tsan/tests/orvo_tests" --gtest_filter='Concurrency.*'
+  passed=$((passed + 1))
+fi
+
+echo
+echo "ci stages: $passed passed, 0 failed"

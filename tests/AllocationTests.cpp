@@ -53,7 +53,9 @@ TEST (Allocation, ProcessBlockAllocatesNothingInAnySetting)
         head.bpm = 133.0;
         p.setPlayHead (&head);
         if (s.cv)
+        {
             ASSERT_TRUE (p.getBus (true, 1)->enable());
+        }
         setPlain (p, "effectMode", s.mode);
         setPlain (p, "range", s.range);
         setPlain (p, "tubePath", s.tubePath);

@@ -1,5 +1,6 @@
 #include "FactoryPresets.h"
 #include "FactoryTables.h"
+#include "processor/PluginProcessor.h"
 
 namespace factory
 {
@@ -137,7 +138,11 @@ void fillPresetBox (juce::ComboBox& box, juce::AudioProcessorValueTreeState& apv
     }
 
     // An ID the list does not offer (an older or foreign state) shows nothing.
-    const auto stored = (int) apvts.state.getProperty (factoryProgramId, 0);
+    const auto stored = [&]
+    {
+        const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
+        return (int) apvts.state.getProperty (factoryProgramId, 0);
+    }();
     box.setSelectedId (box.indexOfItemId (stored) >= 0 ? stored : 0, juce::dontSendNotification);
     box.setTextWhenNothingSelected ("Factory presets");
 }
@@ -161,6 +166,7 @@ void applyPreset (juce::AudioProcessorValueTreeState& apvts, int id)
         }
     }
 
+    const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
     apvts.state.setProperty (factoryProgramId, id, nullptr);
 }
 

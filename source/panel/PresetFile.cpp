@@ -60,8 +60,9 @@ bool load (juce::AudioProcessorValueTreeState& apvts, const juce::File& file)
     if (root == nullptr)
         return false;
 
+    // A loaded file never carries a factory choice; dropped before the tree changes hands.
+    root->removeAttribute ("factoryProgram");
     orvo::parameterXml::replaceState (apvts, *root);
-    apvts.state.removeProperty ("factoryProgram", nullptr);
     return true;
 }
 }

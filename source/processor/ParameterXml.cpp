@@ -1,5 +1,7 @@
 #include "ParameterXml.h"
 
+#include "PluginProcessor.h"
+
 namespace orvo::parameterXml
 {
 
@@ -49,14 +51,16 @@ void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlEle
         return;
 
     // A lower-case root is accepted; the tree keeps the processor's own type.
-    if (tree.getType() != apvts.state.getType())
+    static const juce::Identifier treeType ("PARAMETERS");
+    if (tree.getType() != treeType)
     {
-        juce::ValueTree renamed (apvts.state.getType());
+        juce::ValueTree renamed (treeType);
         renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
         tree = renamed;
     }
 
     static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+    const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
 
     for (auto* p : apvts.processor.getParameters())
     {

@@ -13,8 +13,8 @@ namespace orvo::parameterXml
 // null for text that is not valid UTF-8, does not parse, or has another root.
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes);
 
-// Lets the element replace the whole parameter tree. Every parameter without a
-// "PARAM" child, or without a finite "value", takes its default; other children
-// and attributes stay in the tree.
+// Lets the element replace the whole parameter tree, holding the processor's tree lock.
+// Every parameter without a "PARAM" child, or without a finite "value", takes its
+// default; other children and attributes stay in the tree.
 void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlElement& root);
 }

@@ -55,7 +55,7 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
             if (auto bpm = position->getBpm())
-                tempo = juce::jlimit (1.0f, 999.0f, (float) *bpm);
+                tempo = (float) *bpm; // the engine limits it
 
     orvo::Engine::Block block;
     block.numSamples = buffer.getNumSamples();
@@ -86,9 +86,19 @@ void OrvoAudioProcessor::setCurrentProgram (int)                       {}
 const juce::String OrvoAudioProcessor::getProgramName (int)            { return {}; }
 void OrvoAudioProcessor::changeProgramName (int, const juce::String&)  {}
 
+juce::CriticalSection& OrvoAudioProcessor::treeLock (juce::AudioProcessorValueTreeState& tree)
+{
+    if (auto* orvo = dynamic_cast<OrvoAudioProcessor*> (&tree.processor))
+        return orvo->treeMutex;
+
+    static juce::CriticalSection other;
+    return other;
+}
+
 void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     destData.reset();
+    const juce::ScopedLock lock (treeMutex);
     if (auto xml = apvts.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }

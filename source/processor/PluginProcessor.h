@@ -43,6 +43,12 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    // The parameter tree is not thread-safe, and hosts save and restore state on any
+    // thread while the panel reads and writes the tree's root. Everything that touches
+    // apvts.state outside the tree's own parameter updates holds this lock; the audio
+    // thread never takes it. Falls back to a lock of its own for another processor's tree.
+    static juce::CriticalSection& treeLock (juce::AudioProcessorValueTreeState&);
+
     // Published for the panel; written only by the audio thread.
     const orvo::AnalysisFeed& analysis() const noexcept     { return engine.analysis; }
 
@@ -52,6 +58,7 @@ public:
 private:
     static BusesProperties busesFor (WrapperType wrapper);
 
+    juce::CriticalSection treeMutex;
     std::array<std::atomic<float>*, orvo::Controls::size> rawParams {};
     orvo::Engine engine;
 
