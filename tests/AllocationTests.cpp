@@ -8,15 +8,41 @@
 #include <cstdlib>
 #include <new>
 
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define ORVO_SANITIZED 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define ORVO_SANITIZED 1
+ #endif
+#endif
+
 namespace
 {
 std::atomic<bool> counting { false };
 std::atomic<int> allocations { 0 };
 
-void* allocate (std::size_t size)
+void noteAllocation()
 {
     if (counting.load())
         allocations.fetch_add (1);
+}
+} // namespace
+
+#if ORVO_SANITIZED
+// The sanitizers own operator new; they report every allocation through a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, size_t) { noteAllocation(); },
+                                                                       [] (const volatile void*) {}) != 0;
+}
+#else
+namespace
+{
+void* allocate (std::size_t size)
+{
+    noteAllocation();
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -29,8 +55,17 @@ void operator delete (void* p) noexcept                { std::free (p); }
 void operator delete[] (void* p) noexcept              { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept   { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
-orvo::test::CountAllocations::CountAllocations()   { allocations = 0; counting = true; }
+orvo::test::CountAllocations::CountAllocations()
+{
+   #if ORVO_SANITIZED
+    EXPECT_TRUE (hooksInstalled);
+   #endif
+    allocations = 0;
+    counting = true;
+}
+
 orvo::test::CountAllocations::~CountAllocations()  { counting = false; }
 int orvo::test::CountAllocations::count() const    { return allocations.load(); }
 
