@@ -1,5 +1,7 @@
 #include "AnalysisFeed.h"
 
+#include "Tanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,7 @@ void AnalysisFeed::publish (const Peaks& peaks, int numSamples, float sampleRate
     p.outPeakL.store  (std::max (p.outPeakL.load()  * decay, peaks.outL));
     p.outPeakR.store  (std::max (p.outPeakR.load()  * decay, peaks.outR));
 
-    p.tubeGlow.store (std::tanh ((1.0f + 4.0f * overdrive) * (levels * tubeMix)));
+    p.tubeGlow.store (orvo::tanh ((1.0f + 4.0f * overdrive) * (levels * tubeMix)));
     p.modValue.store (modNow);
 
     const double q = std::sqrt (meanSqL * meanSqR);

@@ -1,6 +1,8 @@
 #include "BbdLine.h"
 
 #include <algorithm>
+#include "Tanh.h"
+
 #include <cmath>
 
 namespace orvo
@@ -43,7 +45,7 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
     const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
     const float fc = std::min (20000.0f / (1.0f + 4.0f * k), 0.44f * sr);
     inputLowpass += (x - inputLowpass) * (1.0f - std::exp (-twoPi * fc / sr));
-    const float y = x + k * (std::tanh (1.35f * inputLowpass) - x);
+    const float y = x + k * (orvo::tanh (1.35f * inputLowpass) - x);
 
     const float w = y + a.feedbackGain * a.feedbackValue;
     const float n = random.next() * a.noiseAmount * std::min (4.0f * std::abs (w), 1.0f);
@@ -73,7 +75,7 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
 
     reconstruct += (held - reconstruct) * c;
 
-    store[(size_t) writeIndex] = std::tanh (reconstruct + n * (clockPhase - 0.5f));
+    store[(size_t) writeIndex] = orvo::tanh (reconstruct + n * (clockPhase - 0.5f));
     writeIndex = (writeIndex + 1) % (int) store.size();
 }
 

@@ -1,5 +1,7 @@
 #include "Routing.h"
 
+#include "Tanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +81,7 @@ float softLimit (float y) noexcept
     const float a = std::abs (y);
     if (a < 0.9f)
         return y;
-    return std::copysign (0.9f + 0.1f * std::tanh (10.0f * (a - 0.9f)), y);
+    return std::copysign (0.9f + 0.1f * orvo::tanh (10.0f * (a - 0.9f)), y);
 }
 
 StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept

@@ -1,5 +1,7 @@
 #include "Valve.h"
 
+#include "Tanh.h"
+
 #include <cmath>
 
 namespace meldra
@@ -19,7 +21,7 @@ float Valve::run (float x, float drive, const orvo::Controls& c, float sampleRat
         const float u = k == 4 ? lastInput + delta : lastInput + delta * (float) k / 4.0f;
         level += (std::abs (u) - level) * r;
         const float a = b - 0.08f * level;
-        const float v = std::tanh (inputGain * u / (1.0f + 2.0f * c.warmth * level) + a) - std::tanh (a);
+        const float v = orvo::tanh (inputGain * u / (1.0f + 2.0f * c.warmth * level) + a) - orvo::tanh (a);
         const float z = std::atan (shaperGain * v) * (1.0f - 0.12f * v);
         stage1 += (z - stage1) * 0.42f;
         stage2 += (stage1 - stage2) * 0.45f;
