@@ -1,6 +1,7 @@
 #include "OrvoPanel.h"
 
 #include "look/Faceplate.h"
+#include "look/Tele.h"
 #include "look/ZevColours.h"
 #include "panel/FactoryPresets.h"
 #include "panel/PresetFile.h"
@@ -103,15 +104,6 @@ double frequencyValue (const juce::String& text)
     return std::log (10.0 * juce::jlimit (0.1, 30.0, hz)) / std::log (300.0);
 }
 
-juce::Font plainFont (float height)
-{
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (height, juce::Font::plain));
-#else
-    return juce::Font (height, juce::Font::plain);
-#endif
-}
-
 struct Placement { int index; int x, y, w, h; };
 
 const Placement leftColumn[] = {
@@ -198,7 +190,7 @@ void OrvoPanel::knob (int group, juce::String id, juce::String label, float min,
     s.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     s.setRange (min, max, step);
 
-    c.label.setFont (plainFont (9.5f));
+    c.label.setFont (tele::font (9.5f));
     c.label.setJustificationType (juce::Justification::centred);
     c.label.setColour (juce::Label::textColourId, ZevColours::muted);
     c.label.setText (label.toUpperCase(), juce::dontSendNotification);
