@@ -107,3 +107,22 @@ TEST (HostileAudio, AnyRateAnyBlockAnyInput)
         }
 }
 } // namespace
+
+namespace
+{
+// A host that prepares with no usable rate still gets bounded output.
+TEST (HostileAudio, UnusableSampleRateFallsBackToTheDefault)
+{
+    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        OrvoAudioProcessor p;
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getEngine().sampleRate, 48000.0f) << rate;
+        auto b = orvo::test::makeBuffer (2, 512, [] (int, int i) { return hostileSample (i); });
+        orvo::test::processInBlocks (p, b, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i)) && std::abs (b.getSample (ch, i)) <= 1.0f) << rate;
+    }
+}
+} // namespace

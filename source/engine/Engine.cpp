@@ -44,6 +44,10 @@ float valveLevels (const BbdLine (&lines)[2], float tubePath) noexcept
 
 void Engine::prepare (float newSampleRate)
 {
+    // Every coefficient divides by the rate: a host that announces none gets the default.
+    if (! (newSampleRate > 0.0f && std::isfinite (newSampleRate)))
+        newSampleRate = 48000.0f;
+
     analysis.prepare (newSampleRate);
     for (auto& line : lines)
         line.prepare (newSampleRate);
