@@ -92,3 +92,35 @@ TEST (EngineValve, HalvesDifferInSize)
     }
     EXPECT_GT (std::abs (peakUp - peakDown), 0.02f * peakDown);
 }
+
+namespace
+{
+// Running valves together must give every valve exactly what it gives alone.
+TEST (EngineValve, RunningTogetherEqualsRunningAlone)
+{
+    const auto controls = valveControls (0.12f, 0.35f, 0.68f, 0.78f);
+    meldra::Valve alone[4], together[4];
+    juce::Random random (5);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        meldra::ValveCall calls[4];
+        float expected[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const float x = (random.nextFloat() * 2.0f - 1.0f) * (float) (j + 1) * 0.4f;
+            const float drive = random.nextFloat();
+            calls[j] = { &together[j], x, drive, 0.0f };
+            expected[j] = alone[j].run (x, drive, controls, rate);
+        }
+
+        meldra::runAll (calls, 4, controls, rate);
+        for (int j = 0; j < 4; ++j)
+        {
+            ASSERT_EQ (calls[j].result, expected[j]) << "valve " << j << " sample " << i;
+            ASSERT_EQ (together[j].level, alone[j].level);
+            ASSERT_EQ (together[j].dcLevel, alone[j].dcLevel);
+        }
+    }
+}
+} // namespace

@@ -88,6 +88,8 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
     const bool crossReturn = snap.cross != 0.0f;
     const bool ensemble = snap.effectMode == 2.0f;
     const int stages = snap.range != 0.0f ? 4096 : 1024;
+    const bool returnsThroughValve = returnValveRuns (snap);
+    const bool outputsThroughValve = outputValveRuns (snap);
     const float glide = std::min (1.0f, 100.0f / sampleRate);
 
     ModulationBlock mb {};
@@ -133,6 +135,10 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
         float wet[2] {};
         float mixOffset[2] {};
 
+        // Both lines are written and read first (channel 0, then channel 1, so the random
+        // draws keep their order); their valves then run together, which changes nothing
+        // in what each computes: a channel's paths depend only on its own line.
+        float lineOut[2] {}, drive[2] {}, colour[2] {};
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& line = lines[ch];
@@ -140,6 +146,8 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
             if (ch == 0)
                 modulation.modNow = cm.mod;
             mixOffset[ch] = cm.mixOffset;
+            drive[ch] = cm.drive;
+            colour[ch] = cm.colour;
 
             BbdLine::WriteArgs args;
             args.input = dry[ch];
@@ -153,10 +161,26 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
             args.sampleRate = sampleRate;
             line.write (args, random);
 
-            const float lineOut = ensemble ? tapBank (line, cm.phase, modulation, mb, snap, smoothed, sampleRate)
-                                           : line.read (line.delaySamples);
+            lineOut[ch] = ensemble ? tapBank (line, cm.phase, modulation, mb, snap, smoothed, sampleRate)
+                                   : line.read (line.delaySamples);
+        }
 
-            wet[ch] = paths (line, lineOut, cm.drive, cm.colour, snap, smoothed, sampleRate);
+        meldra::ValveCall calls[4];
+        int numCalls = 0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (returnsThroughValve)
+                calls[numCalls++] = { &lines[ch].returnValve, lineOut[ch], drive[ch], 0.0f };
+            if (outputsThroughValve)
+                calls[numCalls++] = { &lines[ch].outputValve, lineOut[ch], drive[ch], 0.0f };
+        }
+        meldra::runAll (calls, numCalls, smoothed, sampleRate);
+
+        for (int ch = 0, call = 0; ch < 2; ++ch)
+        {
+            const float returned = returnsThroughValve ? calls[call++].result : lineOut[ch];
+            const float output = outputsThroughValve ? calls[call++].result : lineOut[ch];
+            wet[ch] = tonePaths (lines[ch], returned, output, colour[ch], snap, sampleRate);
 
             if (ch == 1 && ensemble && snap.phaseInvert != 0.0f)
                 wet[ch] = -wet[ch];

@@ -59,21 +59,26 @@ float tapBank (const BbdLine& line, float phase, const Modulation& m, const Modu
     return sum;
 }
 
-float paths (BbdLine& line, float wet, float drive, float colour,
-             const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
+float tonePaths (BbdLine& line, float returned, float output, float colour,
+                 const Controls& snap, float sampleRate) noexcept
 {
     const float fc = 18.0f * std::pow (1200.0f, colour);
     const float tc = colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
 
-    // The return valve runs first; both valves take the line output, not each other's.
-    const float r = snap.tubePath != 1.0f ? line.returnValve.run (wet, drive, smoothed, sampleRate) : wet;
-    line.returnTone += (r - line.returnTone) * tc;
-    line.feedbackSample = std::clamp (snap.filterPath == 1.0f ? r : line.returnTone, -1.0f, 1.0f);
+    line.returnTone += (returned - line.returnTone) * tc;
+    line.feedbackSample = std::clamp (snap.filterPath == 1.0f ? returned : line.returnTone, -1.0f, 1.0f);
 
-    const float o = snap.tubePath != 2.0f ? line.outputValve.run (wet, drive, smoothed, sampleRate) : wet;
-    line.outputTone += (o - line.outputTone) * tc;
+    line.outputTone += (output - line.outputTone) * tc;
+    return snap.filterPath == 2.0f ? output : line.outputTone;
+}
 
-    return snap.filterPath == 2.0f ? o : line.outputTone;
+float paths (BbdLine& line, float wet, float drive, float colour,
+             const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
+{
+    // Both valves take the line output, not each other's; a valve off the path stands still.
+    const float r = returnValveRuns (snap) ? line.returnValve.run (wet, drive, smoothed, sampleRate) : wet;
+    const float o = outputValveRuns (snap) ? line.outputValve.run (wet, drive, smoothed, sampleRate) : wet;
+    return tonePaths (line, r, o, colour, snap, sampleRate);
 }
 
 float softLimit (float y) noexcept

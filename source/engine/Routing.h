@@ -16,8 +16,17 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
 float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
                const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
 
-// Tone filter and valves on the return and output paths. Sets the line's
-// feedbackSample and returns the channel's wet output.
+// Which of a line's valves the tube path puts to work.
+inline bool returnValveRuns (const Controls& snap) noexcept   { return snap.tubePath != 1.0f; }
+inline bool outputValveRuns (const Controls& snap) noexcept   { return snap.tubePath != 2.0f; }
+
+// Tone filter on the return and output paths, given what the return and output
+// valves made of the line's output (or the line's output where a valve is not in use).
+// Sets the line's feedbackSample and returns the channel's wet output.
+float tonePaths (BbdLine& line, float returned, float output, float colour,
+                 const Controls& snap, float sampleRate) noexcept;
+
+// Valves and tone filter for one channel: the valves of the path, then tonePaths.
 float paths (BbdLine& line, float wet, float drive, float colour,
              const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
 

@@ -22,4 +22,17 @@ struct Valve
     float run (float x, float drive, const orvo::Controls& c, float sampleRate) noexcept;
 };
 
+// One valve's input for this sample, and its output once run.
+struct ValveCall
+{
+    Valve* valve;
+    float x;
+    float drive;
+    float result;
+};
+
+// Runs up to four different valves for one sample each, their sub-steps interleaved so
+// the processor can overlap them. Every result is exactly what Valve::run gives.
+void runAll (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept;
+
 } // namespace meldra
