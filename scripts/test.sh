@@ -62,4 +62,4 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
 fi
 
 echo
-echo "ci stages: $passed passed, 0 failed"
+echo "stages: $passed passed, 0 failed"
