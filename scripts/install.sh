@@ -6,7 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVO_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# Only what gets installed and the demo; the test command builds the rest.
+ORVO_TARGETS="ORVO_VST3 ORVO_LV2 ORVO_Standalone orvo-render" bash "$root/scripts/build.sh"
 
 artefacts="$build/ORVO_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
