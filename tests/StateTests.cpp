@@ -3,6 +3,8 @@
 #include "engine/Controls.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 juce::MemoryBlock stateOf (OrvoAudioProcessor& p)
@@ -161,6 +163,19 @@ TEST (State, ReaderRules)
     EXPECT_FLOAT_EQ (valueOf (p, "feedback"), 0.32f);
     EXPECT_FLOAT_EQ (valueOf (p, "effectMode"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "shape"), 0.0f);
+
+    // Numbers the framework's reader would overflow on count as no number at all.
+    auto overflowing = blobFromText ("<PARAMETERS factoryProgram=\"99999999999\"><PARAM id=\"width\" value=\"1e9999999999\"/>"
+                                     "<PARAM id=\"feedback\" value=\"12345678901234567890123456789012345678901234567890\"/></PARAMETERS>");
+    p.setStateInformation (overflowing.getData(), (int) overflowing.getSize());
+    EXPECT_FLOAT_EQ (valueOf (p, "width"), 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (p, "feedback"), 0.32f);
+    EXPECT_FALSE (p.apvts.state.hasProperty ("factoryProgram"));
+
+    // Every child that names a parameter is checked, not only the first of its ID.
+    auto repeated = blobFromText ("<PARAMETERS><PARAM id=\"width\" value=\"0.5\"/><PARAM id=\"width\" value=\"1e9999999999\"/></PARAMETERS>");
+    p.setStateInformation (repeated.getData(), (int) repeated.getSize());
+    EXPECT_TRUE (std::isfinite (valueOf (p, "width")));
 
     // A length field larger than the data reads only as far as the data goes.
     auto longer = blobFromText ("<PARAMETERS><PARAM id=\"feedback\" value=\"0.44\"/></PARAMETERS>");

@@ -2,6 +2,9 @@
 
 #include "PluginProcessor.h"
 
+#include <map>
+#include <set>
+
 namespace orvo::parameterXml
 {
 
@@ -20,6 +23,45 @@ bool hasOnlyTheLeadingDeclaration (const juce::String& text)
         body = body.fromFirstOccurrenceOf ("?>", false, false);
 
     return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY");
+}
+
+// The framework's number reading overflows a signed int on a long exponent or a long
+// integer, so only plain decimal numbers of a sane length are ever handed to it.
+bool isPlainNumber (const juce::String& text, bool integerOnly)
+{
+    auto p = text.getCharPointer();
+    const auto skipDigits = [&p]
+    {
+        int n = 0;
+        for (; p.isDigit(); ++p)
+            ++n;
+        return n;
+    };
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = skipDigits();
+    if (! integerOnly && *p == '.')
+    {
+        ++p;
+        digits += skipDigits();
+    }
+
+    if (digits == 0 || digits > (integerOnly ? 9 : 40))
+        return false;
+
+    if (! integerOnly && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        const int exponentDigits = skipDigits();
+        if (exponentDigits == 0 || exponentDigits > 4)
+            return false;
+    }
+
+    return p.isEmpty();
 }
 } // namespace
 
@@ -59,31 +101,45 @@ void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlEle
         tree = renamed;
     }
 
-    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value"), programKey ("factoryProgram");
+
+    // A preset choice that is no plain number names no preset.
+    if (tree.hasProperty (programKey) && ! isPlainNumber (tree.getProperty (programKey).toString().trim(), true))
+        tree.removeProperty (programKey, nullptr);
+
     const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
 
+    // Every child that names a parameter is read by the tree, not only the first of an ID.
+    std::map<juce::String, float> defaults;
     for (auto* p : apvts.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            defaults[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+
+    std::set<juce::String> present;
+    for (auto child : tree)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
+        const auto id = child.getProperty (idKey).toString();
+        const auto found = defaults.find (id);
+        if (found == defaults.end())
             continue;
 
-        const auto def = ranged->convertFrom0to1 (ranged->getDefaultValue());
-        auto child = tree.getChildWithProperty (idKey, ranged->paramID);
+        // A value that is not a plain, finite number reads as the default.
+        const auto text = child.getProperty (valueKey).toString().trim();
+        const auto value = isPlainNumber (text, false) ? text.getFloatValue() : found->second;
+        child.setProperty (valueKey, std::isfinite (value) ? value : found->second, nullptr);
+        present.insert (id);
+    }
 
-        if (! child.isValid())
+    // The framework keeps a missing child's current value; a reload must give the default.
+    for (const auto& [id, def] : defaults)
+    {
+        if (present.count (id) == 0)
         {
-            child = juce::ValueTree (paramType);
-            child.setProperty (idKey, ranged->paramID, nullptr);
+            juce::ValueTree child (paramType);
+            child.setProperty (idKey, id, nullptr);
+            child.setProperty (valueKey, def, nullptr);
             tree.appendChild (child, nullptr);
         }
-
-        // The framework keeps a missing child's current value; a reload must give the default.
-        const auto stored = child.getProperty (valueKey);
-        const auto value = stored.isVoid() ? def : (float) (double) stored;
-
-        if (stored.isVoid() || ! std::isfinite (value))
-            child.setProperty (valueKey, def, nullptr);
     }
 
     apvts.replaceState (tree);
