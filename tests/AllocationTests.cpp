@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define ORVO_SANITIZED 1
@@ -18,12 +19,14 @@
 
 namespace
 {
-std::atomic<bool> counting { false };
+// Only the thread that calls processBlock counts: the framework's own threads (its
+// timer thread, for one) may allocate at any time, and that is no fault of the audio path.
+thread_local bool countingHere = false;
 std::atomic<int> allocations { 0 };
 
 void noteAllocation()
 {
-    if (counting.load())
+    if (countingHere)
         allocations.fetch_add (1);
 }
 } // namespace
@@ -63,15 +66,38 @@ orvo::test::CountAllocations::CountAllocations()
     EXPECT_TRUE (hooksInstalled);
    #endif
     allocations = 0;
-    counting = true;
+    countingHere = true;
 }
 
-orvo::test::CountAllocations::~CountAllocations()  { counting = false; }
+orvo::test::CountAllocations::~CountAllocations()  { countingHere = false; }
 int orvo::test::CountAllocations::count() const    { return allocations.load(); }
 
 namespace
 {
 using namespace orvo::test;
+
+// The counter must see this thread's allocations and only those.
+TEST (Allocation, CounterSeesTheCallingThreadOnly)
+{
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&]
+    {
+        while (! go.load()) std::this_thread::yield();
+        ::operator delete (::operator new (400));
+        done = true;
+    });
+
+    CountAllocations counter;
+    go = true;
+    while (! done.load()) std::this_thread::yield();
+    const int afterOtherThread = counter.count();
+
+    // A direct call, which the compiler may not leave out as it may a new-expression.
+    ::operator delete (::operator new (400));
+    EXPECT_EQ (afterOtherThread, 0);
+    EXPECT_EQ (counter.count(), 1);
+    other.join();
+}
 
 TEST (Allocation, ProcessBlockAllocatesNothingInAnySetting)
 {

@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <dlfcn.h>
+#include <functional>
 
 namespace
 {
@@ -40,6 +41,32 @@ struct TolerantXErrors
     SetHandler set = nullptr;
     Handler previous = nullptr;
 };
+
+} // namespace
+
+// The framework's own step of its message loop on Linux, as the standalone app and a
+// host's event loop run it; tests have no application loop of their own.
+namespace juce
+{
+#if JUCE_MAJOR_VERSION >= 8
+namespace detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+using detail::dispatchNextMessageOnSystemQueue;
+#else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+#endif
+} // namespace juce
+
+namespace
+{
+// Delivers posted messages until `done` holds or two seconds have passed.
+bool deliverMessagesUntil (const std::function<bool()>& done)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 2000;
+    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return done();
+}
 
 std::unique_ptr<OrvoAudioProcessorEditor> openEditor (OrvoAudioProcessor& p)
 {
@@ -184,7 +211,9 @@ TEST (Editor, PresetFileErrorOpensOneAlertWindow)
     const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvo-missing", ".xml", false);
     EXPECT_FALSE (editor.getPanel().loadPresetFrom (missing));
 
+    // The framework may open the window at once or on a later message.
     auto& modal = *juce::ModalComponentManager::getInstance();
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return modal.getNumModalComponents() > 0; }));
     ASSERT_EQ (modal.getNumModalComponents(), 1);
     auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0));
     ASSERT_NE (alert, nullptr);
@@ -232,7 +261,7 @@ TEST (Editor, PicturesShowTheFaceplateAndItsControls)
         if (const char* keep = std::getenv ("ORVO_KEEP_PANEL_PNG"))
             file.copyFileTo (juce::File (keep).getChildFile (file.getFileName()));
 
-        if (c.scale != 1.0f)
+        if (c.scale < 1.0f)
         {
             // At half size the background between two plates still shows.
             expectNear (pixel (image, 5, 150), ground, 2);

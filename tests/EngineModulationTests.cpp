@@ -66,12 +66,12 @@ TEST (EngineModulation, Shapes)
 TEST (EngineModulation, StereoPhaseAndFastTerm)
 {
     // stereo 0.5 puts the right channel half a cycle on; the fast term is common to both.
-    const struct { float source; bool inverted; } cases[] = { { 1, true }, { 0, false }, { 2, false } };
+    const struct { int source; bool inverted; } cases[] = { { 1, true }, { 0, false }, { 2, false } };
     for (auto& c : cases)
     {
         auto snap = orvo::defaultControls();
         snap.stereo = 0.5f;
-        snap.cvSource = c.source;
+        snap.cvSource = (float) c.source;
         orvo::Modulation m;
         m.lfoPhase = 0.1f;
         m.fastPhase = 0.3f;
@@ -165,7 +165,7 @@ TEST (EngineModulation, SampleAndHoldDrawsFirst)
         const float held = rig.engine.modulation.shValue;
         rig.silence (1, 1);
         const auto& m = rig.engine.modulation;
-        if (m.shValue != held)
+        if (std::abs (m.shValue - held) > 0.0f) // a new value was drawn
         {
             EXPECT_EQ (m.shPrevious, held);
             EXPECT_EQ (m.shValue, replay.next()) << "sample " << i;

@@ -1,6 +1,7 @@
 #include "BbdLine.h"
 
 #include <algorithm>
+#include "Step.h"
 #include "Tanh.h"
 
 #include <cmath>
@@ -18,14 +19,14 @@ void BbdLine::prepare (float sampleRate)
 
 float maxDelayMs (float effectMode, float range) noexcept
 {
-    if (effectMode == 1.0f)
+    if (isStep (effectMode, 1.0f))
         return 10.0f;
-    return range != 0.0f ? 200.0f : 20.0f;
+    return ! isStep (range, 0.0f) ? 200.0f : 20.0f;
 }
 
 float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat) noexcept
 {
-    if (syncTime != 0.0f)
+    if (! isStep (syncTime, 0.0f))
     {
         const float t = std::exp2 (syncTime - 7.0f) * msPerBeat;
         return t < 0.15f ? 0.15f : std::min (t, maxMs);
@@ -52,7 +53,8 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
 
     const float seconds = a.delayMs < 0.15f ? 0.00015f : std::min (a.delayMs, a.maxMs) / 1000.0f;
     const float target = seconds * sr;
-    if (delaySamples == 0.0f)
+    // Zero only before the first sample after a reset (the target is never below 0.15 ms).
+    if (delaySamples <= 0.0f)
         delaySamples = target;
     else
         delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);

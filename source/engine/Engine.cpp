@@ -35,8 +35,8 @@ float valveLevels (const BbdLine (&lines)[2], float tubePath) noexcept
     float levels = 0.0f;
     for (auto& line : lines)
     {
-        if (tubePath != 2.0f) levels += line.outputValve.level;
-        if (tubePath != 1.0f) levels += line.returnValve.level;
+        if (! isStep (tubePath, 2.0f)) levels += line.outputValve.level;
+        if (! isStep (tubePath, 1.0f)) levels += line.returnValve.level;
     }
     return levels;
 }
@@ -82,12 +82,12 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
     const float beatsPerSecond = tempo / 60.0f;
     const float msPerBeat = 60000.0f / tempo;
     const float syncedRate = std::exp2 (snap.sync - 4.0f) * beatsPerSecond;
-    const float modeDepth = snap.effectMode == 1.0f ? 3.0f : (snap.effectMode == 2.0f ? 4.0f : 1.2f);
+    const float modeDepth = isStep (snap.effectMode, 1.0f) ? 3.0f : (isStep (snap.effectMode, 2.0f) ? 4.0f : 1.2f);
     const float resonanceFactor = 1.0f + 0.28f * snap.resonance;
     const float noiseAmount = 0.0002f * snap.imperfection;
-    const bool crossReturn = snap.cross != 0.0f;
-    const bool ensemble = snap.effectMode == 2.0f;
-    const int stages = snap.range != 0.0f ? 4096 : 1024;
+    const bool crossReturn = ! isStep (snap.cross, 0.0f);
+    const bool ensemble = isStep (snap.effectMode, 2.0f);
+    const int stages = ! isStep (snap.range, 0.0f) ? 4096 : 1024;
     const bool returnsThroughValve = returnValveRuns (snap);
     const bool outputsThroughValve = outputValveRuns (snap);
     const float glide = std::min (1.0f, 100.0f / sampleRate);
@@ -119,7 +119,7 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
         for (auto field : glidingFields)
             smoothed.*field += (snap.*field - smoothed.*field) * glide;
 
-        const float rate = snap.sync == 0.0f ? 0.1f * std::pow (300.0f, smoothed.modFreq) : syncedRate;
+        const float rate = isStep (snap.sync, 0.0f) ? 0.1f * std::pow (300.0f, smoothed.modFreq) : syncedRate;
         modulation.advance (rate, snap.fast, sampleRate, random);
 
         const float maxMs = maxDelayMs (snap.effectMode, snap.range);
@@ -182,7 +182,7 @@ void Engine::process (const Controls& snap, float tempo, const Block& block) noe
             const float output = outputsThroughValve ? calls[call++].result : lineOut[ch];
             wet[ch] = tonePaths (lines[ch], returned, output, colour[ch], snap, sampleRate);
 
-            if (ch == 1 && ensemble && snap.phaseInvert != 0.0f)
+            if (ch == 1 && ensemble && ! isStep (snap.phaseInvert, 0.0f))
                 wet[ch] = -wet[ch];
         }
 

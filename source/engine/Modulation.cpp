@@ -1,4 +1,5 @@
 #include "Modulation.h"
+#include "Step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,11 +46,11 @@ ChannelModulation channelModulation (int channel, const Modulation& m, const Mod
     const float f = out.phase - std::floor (out.phase);
 
     float o = lfoShape (f, b.shape, m);
-    if (snap.cvSource == 0.0f)
+    if (isStep (snap.cvSource, 0.0f))
         o = 0.8f * o + 0.2f * std::sin (twoPi * m.fastPhase);
-    else if (snap.cvSource == 2.0f)
+    else if (isStep (snap.cvSource, 2.0f))
         o = 0.7f * o + 0.3f * std::sin (twoPi * 0.1f * m.fastPhase);
-    else if (snap.cvSource == 3.0f)
+    else if (isStep (snap.cvSource, 3.0f))
         o = m.shValue;
 
     out.mod = b.cvConnected ? b.cv : o;

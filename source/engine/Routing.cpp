@@ -1,5 +1,6 @@
 #include "Routing.h"
 
+#include "Step.h"
 #include "Tanh.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
 {
     float g = feedbackAmount * 1.18f;
 
-    if (snap.tubePath != 1.0f)
+    if (! isStep (snap.tubePath, 1.0f))
     {
         // The valve's small-signal drive gain times its shaper gain.
         float v = 1.0f + smoothed.tubeMix * ((1.0f + 8.0f * drive) * (1.0f + 2.0f * drive) * smoothed.trim - 1.0f);
@@ -23,10 +24,10 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
         g = g / v;
     }
 
-    if (snap.effectMode == 1.0f)
+    if (isStep (snap.effectMode, 1.0f))
     {
         g = g * resonanceFactor;
-        if (snap.negative != 0.0f)
+        if (! isStep (snap.negative, 0.0f))
             g = -g;
     }
 
@@ -66,10 +67,10 @@ float tonePaths (BbdLine& line, float returned, float output, float colour,
     const float tc = colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
 
     line.returnTone += (returned - line.returnTone) * tc;
-    line.feedbackSample = std::clamp (snap.filterPath == 1.0f ? returned : line.returnTone, -1.0f, 1.0f);
+    line.feedbackSample = std::clamp (isStep (snap.filterPath, 1.0f) ? returned : line.returnTone, -1.0f, 1.0f);
 
     line.outputTone += (output - line.outputTone) * tc;
-    return snap.filterPath == 2.0f ? output : line.outputTone;
+    return isStep (snap.filterPath, 2.0f) ? output : line.outputTone;
 }
 
 float paths (BbdLine& line, float wet, float drive, float colour,

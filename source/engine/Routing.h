@@ -2,6 +2,7 @@
 
 #include "BbdLine.h"
 #include "Modulation.h"
+#include "Step.h"
 
 namespace orvo
 {
@@ -17,8 +18,8 @@ float tapBank (const BbdLine& line, float phase, const Modulation& m, const Modu
                const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
 
 // Which of a line's valves the tube path puts to work.
-inline bool returnValveRuns (const Controls& snap) noexcept   { return snap.tubePath != 1.0f; }
-inline bool outputValveRuns (const Controls& snap) noexcept   { return snap.tubePath != 2.0f; }
+inline bool returnValveRuns (const Controls& snap) noexcept   { return ! isStep (snap.tubePath, 1.0f); }
+inline bool outputValveRuns (const Controls& snap) noexcept   { return ! isStep (snap.tubePath, 2.0f); }
 
 // Tone filter on the return and output paths, given what the return and output
 // valves made of the line's output (or the line's output where a valve is not in use).

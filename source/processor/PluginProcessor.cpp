@@ -19,6 +19,29 @@ OrvoAudioProcessor::OrvoAudioProcessor (WrapperType wrapper)
 {
     for (int i = 0; i < orvo::Controls::size; ++i)
         rawParams[(size_t) i] = apvts.getRawParameterValue (orvo::controlIds[i]);
+
+    snapToCanonicalValues();
+}
+
+void OrvoAudioProcessor::snapToCanonicalValues()
+{
+    // A parameter starts at its unsnapped default (0.77999997 where the step gives
+    // 0.78000003), and the tree's adapter ignores later changes that are only a few
+    // ulps away (since JUCE 7.0.6), so the value read here would depend on how it was
+    // set. Every later change goes through the parameter's own snapping; starting
+    // snapped makes the value the engine reads the same whatever set it.
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        const float snapped = ranged->convertFrom0to1 (ranged->getValue());
+        static_cast<juce::AudioProcessorParameter*> (ranged)->setValue (ranged->convertTo0to1 (snapped));
+
+        if (auto* raw = apvts.getRawParameterValue (ranged->paramID))
+            raw->store (snapped);
+    }
 }
 
 OrvoAudioProcessor::~OrvoAudioProcessor() = default;

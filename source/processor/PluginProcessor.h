@@ -57,6 +57,7 @@ public:
 
 private:
     static BusesProperties busesFor (WrapperType wrapper);
+    void snapToCanonicalValues();
 
     juce::CriticalSection treeMutex;
     std::array<std::atomic<float>*, orvo::Controls::size> rawParams {};

@@ -52,8 +52,13 @@ class Host : public ::testing::TestWithParam<Format>
 protected:
     void SetUp() override
     {
-        format = GetParam().create();
-        manager.addFormat (format);
+        std::unique_ptr<juce::AudioPluginFormat> owned (GetParam().create());
+        format = owned.get();
+       #if JUCE_MAJOR_VERSION >= 8
+        manager.addFormat (std::move (owned));
+       #else
+        manager.addFormat (owned.release());
+       #endif
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, GetParam().location);
         ASSERT_EQ (found.size(), 1) << "no plug-in at " << GetParam().location;
@@ -148,6 +153,13 @@ TEST_P (Host, ReportsNameAndParametersInHostOrder)
         for (auto& [id, name] : hostParameters)
             EXPECT_TRUE (names.contains (name)) << name;
     }
+}
+
+// Hosts sort their plug-in lists by these.
+TEST_P (Host, FilesItselfAsADelayFromItsMaker)
+{
+    EXPECT_TRUE (description.category.containsIgnoreCase ("Delay")) << description.category;
+    EXPECT_EQ (description.manufacturerName, "Kworbix Audio");
 }
 
 TEST_P (Host, DryMixAtUnityOutputReturnsTheInput)

@@ -1,13 +1,18 @@
-// Rewrites the scale points of choice parameters in a generated LV2 dsp.ttl.
+// Mends a generated LV2 dsp.ttl in place.
 //
-// JUCE 7's LV2 wrapper writes a choice parameter's scale points at normalised
-// values (0, 0.5, 1) beside its plain minimum and maximum (0 and 2), so a host
-// menu sends the wrong value and the last items can't be reached. The wrapper
-// reads plain values, so the k-th item must carry minimum + k. A file that is
-// already right (as JUCE 8 writes it) is left untouched.
+// - Scale points: JUCE 7's LV2 wrapper writes a choice parameter's scale points at
+//   normalised values (0, 0.5, 1) beside its plain minimum and maximum (0 and 2), so
+//   a host menu sends the wrong value and the last items can't be reached. The
+//   wrapper reads plain values, so the k-th item must carry minimum + k.
+// - Classes: the wrapper declares only the generic lv2:Plugin, which hosts file under
+//   nothing; the classes given on the command line are added to the plug-in's subject.
+// - Contact: an unset e-mail or homepage comes out as the empty URI <>, which
+//   resolves to the file itself; such lines are dropped.
+// What is already right (as JUCE 8 writes the scale points) is left untouched.
 //
-// usage: orvo-lv2-scale-points path/to/dsp.ttl
+// usage: orvo-lv2-metadata path/to/dsp.ttl [class ...]   e.g. lv2:DelayPlugin
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,7 +32,7 @@ bool readNumberAfter (const std::string& block, const std::string& key, double& 
 }
 
 // Fixes one subject block (text between blank lines); returns true if changed.
-bool fixBlock (std::string& block)
+bool fixScalePoints (std::string& block)
 {
     if (block.find ("lv2:scalePoint") == std::string::npos || block.find ("lv2:toggled") != std::string::npos)
         return false;
@@ -64,15 +69,49 @@ bool fixBlock (std::string& block)
     }
     return true;
 }
+// Adds the classes to the plug-in's own subject (the block naming it with doap:name).
+bool addClasses (std::string& block, const std::vector<std::string>& classes)
+{
+    const std::string generic = "\ta lv2:Plugin";
+    const auto pos = block.find (generic);
+    if (classes.empty() || pos == std::string::npos || block.find ("doap:name") == std::string::npos)
+        return false;
+
+    const auto end = block.find ('\n', pos);
+    std::string line = block.substr (pos, end - pos);
+    bool changed = false;
+    for (const auto& c : classes)
+    {
+        if (line.find (c) != std::string::npos)
+            continue;
+        line.insert (std::min (line.find (" ;"), line.size()), " , " + c);
+        changed = true;
+    }
+    block.replace (pos, end - pos, line);
+    return changed;
+}
+
+bool dropEmptyUris (std::string& block)
+{
+    bool changed = false;
+    for (const std::string empty : { "\t\tfoaf:mbox <> ;\n", "\t\tfoaf:homepage <> ;\n" })
+        for (auto pos = block.find (empty); pos != std::string::npos; pos = block.find (empty))
+        {
+            block.erase (pos, empty.size());
+            changed = true;
+        }
+    return changed;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s dsp.ttl\n", argv[0]);
+        std::fprintf (stderr, "usage: %s dsp.ttl [class ...]\n", argv[0]);
         return 2;
     }
+    const std::vector<std::string> classes (argv + 2, argv + argc);
 
     std::ifstream in (argv[1], std::ios::binary);
     if (! in)
@@ -93,7 +132,9 @@ int main (int argc, char** argv)
         auto end = text.find ("\n\n", start);
         end = end == std::string::npos ? text.size() : end + 2;
         auto block = text.substr (start, end - start);
-        changed = fixBlock (block) || changed;
+        changed = fixScalePoints (block) || changed;
+        changed = addClasses (block, classes) || changed;
+        changed = dropEmptyUris (block) || changed;
         out += block;
         start = end;
     }
@@ -102,6 +143,7 @@ int main (int argc, char** argv)
     {
         std::ofstream file (argv[1], std::ios::binary | std::ios::trunc);
         file << out;
+        file.close();
         if (! file)
         {
             std::fprintf (stderr, "%s: cannot write %s\n", argv[0], argv[1]);
