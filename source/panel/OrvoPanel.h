@@ -50,6 +50,10 @@ public:
     bool savePresetTo (const juce::File&);
     bool loadPresetFrom (const juce::File&);
 
+    // Saving as the dialog does: when the file that will be written (the name with .xml
+    // appended) exists, askToReplace is asked first.
+    void saveAskingFirst (const juce::File& chosen);
+
     // Knobs by index in parameter order, tabs by index; for the editor's tests and tools.
     int getNumControls() const noexcept                { return (int) controls.size(); }
     Control& getControl (int index)                    { return *controls[(size_t) index]; }
@@ -93,7 +97,6 @@ private:
     void place (int index, juce::Rectangle<int> sliderArea);
     void setParameter (const juce::String& id, float plainValue);
     void showFileError();
-    void saveAskingFirst (const juce::File& chosen);
     void followStoredPreset();
     juce::ValueTree currentTree() const;
 

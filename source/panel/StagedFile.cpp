@@ -58,6 +58,14 @@ juce::File StagedFile::destinationOf (const juce::File& target)
 
 StagedFile::StagedFile (const juce::File& target) : finalTarget (destinationOf (target))
 {
+    // Only a regular file is ever replaced: renaming over a device node would remove it.
+    struct stat existing;
+    if (::stat (finalTarget.getFullPathName().toRawUTF8(), &existing) == 0 && ! S_ISREG (existing.st_mode))
+    {
+        fail (juce::String ("is not a regular file"));
+        return;
+    }
+
     const auto folder = finalTarget.getParentDirectory();
     juce::Random random;
 
@@ -205,8 +213,8 @@ bool StagedFile::commit()
     if (committed)
         return true;
 
-    // Only a regular file is ever replaced (renaming over a device node would remove it);
-    // a replaced file keeps who may read it.
+    // Checked again: the target may have changed since the file was opened. A replaced
+    // file keeps who may read it.
     struct stat old;
     if (::stat (finalTarget.getFullPathName().toRawUTF8(), &old) == 0)
     {
