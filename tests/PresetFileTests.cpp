@@ -187,6 +187,7 @@ TEST (PresetFile, LeadingByteOrderMarkIsSkipped)
     {
         SCOPED_TRACE (c.what);
         OrvoAudioProcessor target;
+        moveEveryControl (target.apvts);
         ASSERT_TRUE (c.read (target));
         const auto loaded = currentControls (target.apvts);
         for (int i = 0; i < orvo::Controls::size; ++i)
@@ -379,6 +380,12 @@ TEST (PresetFile, RejectedFilesChangeNothing)
     const auto before = treeText (processor.apvts);
     EXPECT_FALSE (presetFile::load (processor.apvts, folder)); // not readable as a file
     EXPECT_FALSE (presetFile::load (processor.apvts, juce::File()));
+
+    // Not regular files: reading them would wait for a writer, or never end.
+    const auto fifo = temp / "pipe.xml";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (presetFile::load (processor.apvts, fifo));
+    EXPECT_FALSE (presetFile::load (processor.apvts, juce::File ("/dev/zero")));
     EXPECT_EQ (treeText (processor.apvts), before);
 }
 

@@ -62,7 +62,7 @@ Failure RenderJob::open (const juce::File& inputFile, const std::optional<juce::
     {
         if (auto failure = openAudio (*cvFile, "--cv", cv))
             return failure;
-        if (cv->sampleRate != input->sampleRate)
+        if (cv->sampleRate < input->sampleRate || cv->sampleRate > input->sampleRate)
             return Failure::io ("--cv " + cvFile->getFullPathName() + ": sample rate " + juce::String (cv->sampleRate)
                                 + " differs from the input's " + juce::String (input->sampleRate));
     }

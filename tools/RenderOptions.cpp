@@ -146,8 +146,8 @@ private:
 
             const auto number = parsePlainNumber (value);
             const bool fits = number && *number >= n.lowest && *number <= n.highest
-                              && (! n.whole || *number == std::floor (*number))
-                              && (name != "--bits" || *number == 16 || *number == 24 || *number == 32);
+                              && (! n.whole || isWholeNumber (*number))
+                              && (name != "--bits" || (int) *number % 8 == 0);
             if (! fits)
                 return Failure::usage (name + ": '" + value + "' is not " + n.expected);
 

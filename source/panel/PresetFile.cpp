@@ -4,6 +4,8 @@
 
 #include "processor/ParameterXml.h"
 
+#include <sys/stat.h>
+
 namespace presetFile
 {
 juce::File withXmlExtension (const juce::File& chosen)
@@ -45,7 +47,10 @@ bool save (juce::AudioProcessorValueTreeState& apvts, const juce::File& chosen, 
 
 bool load (juce::AudioProcessorValueTreeState& apvts, const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    // Only a regular file: reading a FIFO or a device could wait or run for ever.
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
+        || (juce::int64) info.st_size > maxFileBytes)
         return false;
 
     juce::MemoryBlock data;

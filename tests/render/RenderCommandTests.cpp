@@ -124,7 +124,7 @@ TEST (RenderCommand, JsonHoldsTheAnalysis)
                 ASSERT_EQ (point.size(), 2) << trace;
                 const double lo = point[0], hi = point[1];
                 EXPECT_TRUE (lo >= -1.0 && hi <= 1.0) << trace;
-                anyNonZero = anyNonZero || lo != 0.0 || hi != 0.0;
+                anyNonZero = anyNonZero || std::abs (lo) > 0.0 || std::abs (hi) > 0.0;
             }
             EXPECT_TRUE (anyNonZero) << trace << " is empty";
         }
