@@ -6,7 +6,9 @@
 #include "processor/PluginProcessor.h"
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -110,14 +112,21 @@ TEST (PresetFile, TextFormByteForByte)
     EXPECT_EQ (bytesOf (temp / "Tiny.xml"), expected);
 }
 
+// ".xml" is appended unless the name already ends in it: a dot in a typed name is part of the
+// name, so saving never replaces another file that shares the part before a dot.
 TEST (PresetFile, XmlExtensionRule)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "Dub return", "Dub return.xml" }, { "Tape.old", "Tape.xml" }, { "Test.xml", "Test.xml" },
-        { "a.b.c", "a.b.xml" }, { "Loud.XML", "Loud.xml" }, { "Tape.", "Tape.xml" },
+        { "Lead", "Lead.xml" },         { "Lead 1.2", "Lead 1.2.xml" }, { "Dub return", "Dub return.xml" },
+        { "Test.xml", "Test.xml" },     { "Loud.XML", "Loud.XML" },     { "Tape.old", "Tape.old.xml" },
+        { "a.b.c", "a.b.c.xml" },       { "Tape.", "Tape..xml" },       { "v2.xml.bak", "v2.xml.bak.xml" },
     };
 
     PresetTempFolder temp;
+    const juce::String old ("<PARAMETERS/>");
+    for (const char* neighbour : { "Lead 1.xml", "Tape.xml", "a.b.xml" })
+        ASSERT_TRUE ((temp / neighbour).replaceWithText (old));
+
     OrvoAudioProcessor processor;
 
     for (const auto& [chosen, written] : cases)
@@ -131,6 +140,97 @@ TEST (PresetFile, XmlExtensionRule)
             EXPECT_FALSE ((temp / chosen).exists()) << chosen;
         }
     }
+
+    for (const char* neighbour : { "Lead 1.xml", "Tape.xml", "a.b.xml" })
+        EXPECT_EQ ((temp / neighbour).loadFileAsString(), old) << neighbour;
+}
+
+// Editors on some systems begin UTF-8 text with a byte-order mark: preset files and the
+// state blob's text are read with it as without it.
+TEST (PresetFile, LeadingByteOrderMarkIsSkipped)
+{
+    PresetTempFolder temp;
+    OrvoAudioProcessor source;
+    factory::applyPreset (source.apvts, 21);
+    setPlain (source.apvts, "bias", -0.27f);
+    const auto saved = currentControls (source.apvts);
+    const char bom[] = "\xef\xbb\xbf";
+
+    ASSERT_TRUE (presetFile::save (source.apvts, temp / "Plain"));
+    juce::MemoryBlock withMark (bom, 3);
+    juce::MemoryBlock plainBytes;
+    ASSERT_TRUE ((temp / "Plain.xml").loadFileAsData (plainBytes));
+    withMark.append (plainBytes.getData(), plainBytes.getSize());
+    ASSERT_TRUE ((temp / "Marked.xml").replaceWithData (withMark.getData(), withMark.getSize()));
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+    juce::MemoryBlock markedBlob;
+    {
+        juce::MemoryOutputStream out (markedBlob, false);
+        const auto bytes = (juce::uint32) text.getNumBytesAsUTF8() + 3;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) bytes);
+        out.write (bom, 3);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+    }
+
+    struct Case { const char* what; std::function<bool (OrvoAudioProcessor&)> read; };
+    const Case cases[] = {
+        { "preset file", [&] (OrvoAudioProcessor& p) { return presetFile::load (p.apvts, temp / "Marked.xml"); } },
+        { "state blob",  [&] (OrvoAudioProcessor& p) { p.setStateInformation (markedBlob.getData(), (int) markedBlob.getSize()); return true; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OrvoAudioProcessor target;
+        moveEveryControl (target.apvts);
+        ASSERT_TRUE (c.read (target));
+        const auto loaded = currentControls (target.apvts);
+        for (int i = 0; i < orvo::Controls::size; ++i)
+            EXPECT_EQ (loaded[i], saved[i]) << orvo::controlIds[i];
+    }
+}
+
+// A preset name that is a symbolic link is saved through it: the file it names is replaced
+// and the link stays a link. A link to a device is refused and the device is left alone.
+TEST (PresetFile, SavingThroughSymbolicLinks)
+{
+    PresetTempFolder temp;
+    ASSERT_TRUE ((temp / "store").createDirectory());
+    ASSERT_TRUE (temp.folder.getChildFile ("store/Real.xml").replaceWithText ("old"));
+    ASSERT_TRUE (temp.folder.getChildFile ("store/Real.xml").createSymbolicLink (temp / "Link.xml", false));
+    ASSERT_TRUE (juce::File ("/dev/null").createSymbolicLink (temp / "Null.xml", false));
+    ASSERT_TRUE (temp.folder.getChildFile ("store/Later.xml").createSymbolicLink (temp / "Dangling.xml", false));
+
+    OrvoAudioProcessor processor;
+    struct Case { const char* typed; bool saved; const char* written; };
+    const Case cases[] = {
+        { "Link", true, "store/Real.xml" },
+        { "Dangling.xml", true, "store/Later.xml" },
+        { "Null", false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        juce::String reason;
+        EXPECT_EQ (presetFile::save (processor.apvts, temp / c.typed, &reason), c.saved) << reason;
+        EXPECT_TRUE (presetFile::withXmlExtension (temp / c.typed).isSymbolicLink());
+        if (c.written != nullptr)
+        {
+            EXPECT_TRUE (temp.folder.getChildFile (c.written).loadFileAsString().startsWith ("<?xml"));
+        }
+    }
+
+    struct stat device;
+    ASSERT_EQ (::lstat ("/dev/null", &device), 0);
+    EXPECT_TRUE (S_ISCHR (device.st_mode));
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    EXPECT_EQ ((temp / "store").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
 TEST (PresetFile, SaveAndLoadRoundTrip)
@@ -280,6 +380,12 @@ TEST (PresetFile, RejectedFilesChangeNothing)
     const auto before = treeText (processor.apvts);
     EXPECT_FALSE (presetFile::load (processor.apvts, folder)); // not readable as a file
     EXPECT_FALSE (presetFile::load (processor.apvts, juce::File()));
+
+    // Not regular files: reading them would wait for a writer, or never end.
+    const auto fifo = temp / "pipe.xml";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (presetFile::load (processor.apvts, fifo));
+    EXPECT_FALSE (presetFile::load (processor.apvts, juce::File ("/dev/zero")));
     EXPECT_EQ (treeText (processor.apvts), before);
 }
 

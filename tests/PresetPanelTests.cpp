@@ -203,3 +203,128 @@ TEST (PresetPanel, ReopenedPanelAfterAStateRestore)
         EXPECT_EQ (samePicture (boxPicture (reopened), nothingShown), c.shown == 0);
     }
 }
+
+// The state can change under an open panel: a host restores a project, or a preset file is
+// loaded. On its next tick the box shows what the tree names, and sends no gesture doing so.
+TEST (PresetPanel, BoxFollowsTheStateAfterARestore)
+{
+    PresetTempFolder temp;
+    OrvoAudioProcessor processor;
+    OrvoPanel panel (processor);
+    auto& box = panel.getPresetBox();
+
+    const auto blobWith = [] (juce::var stored)
+    {
+        OrvoAudioProcessor source;
+        setPlain (source.apvts, "width", 0.4f);
+        if (! stored.isVoid())
+            source.apvts.state.setProperty (factoryProgram, stored, nullptr);
+        juce::MemoryBlock blob;
+        source.getStateInformation (blob);
+        return blob;
+    };
+
+    {
+        OrvoAudioProcessor source;
+        factory::applyPreset (source.apvts, 12);
+        ASSERT_TRUE (presetFile::save (source.apvts, temp / "Night"));
+    }
+
+    // before: what the panel did first (0 = nothing, -1 = load the file); then the restored state.
+    struct Case { int before; juce::var stored; int shown; const char* text; };
+    const Case cases[] = {
+        { 3,  7,                       7, "7  Sub echo" },
+        { 3,  juce::var(),             0, "Factory presets" },
+        { 3,  factory::highestId + 1,  0, "Factory presets" },
+        { -1, 9,                       9, nullptr },
+        { -1, juce::var(),             0, "Factory presets" },
+        { 0,  152,                     152, "152  Feedback Lab / Tide" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.before) + " then " + c.stored.toString());
+        if (c.before > 0)
+        {
+            box.setSelectedId (c.before, juce::sendNotificationSync);
+        }
+        else if (c.before < 0)
+        {
+            ASSERT_TRUE (panel.loadPresetFrom (temp / "Night.xml"));
+        }
+        panel.timerCallback();
+        if (c.before < 0)
+        {
+            EXPECT_EQ (box.getTextWhenNothingSelected(), "Night") << "a tick after a load keeps the file's name";
+        }
+
+        const auto blob = blobWith (c.stored);
+        HostGestures gestures (processor);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        const auto restored = currentControls (processor.apvts);
+        panel.timerCallback();
+
+        EXPECT_EQ (box.getSelectedId(), c.shown);
+        const auto shownText = c.shown == 0 ? box.getTextWhenNothingSelected() : box.getText();
+        EXPECT_EQ (shownText, c.text != nullptr ? juce::String (c.text) : box.getItemText (box.indexOfItemId (c.shown)));
+        EXPECT_EQ (gestures.begins(), 0);
+
+        // Showing the preset applied nothing: the parameters are the state's.
+        const auto after = currentControls (processor.apvts);
+        for (int i = 0; i < orvo::Controls::size; ++i)
+            EXPECT_EQ (after[i], restored[i]) << orvo::controlIds[i];
+        EXPECT_FLOAT_EQ (after.width, 0.4f);
+
+        // The arrows step on from the shown preset.
+        press (panel.getNextButton());
+        EXPECT_EQ (box.getSelectedId(), factory::nextId (c.shown));
+    }
+}
+
+// Saving asks about the file that will be written, and only then: "Lead" asks about Lead.xml;
+// "Lead 1.2" writes "Lead 1.2.xml" without a question and leaves "Lead 1.xml" alone.
+TEST (PresetPanel, OverwriteQuestionNamesTheFileWritten)
+{
+    PresetTempFolder temp;
+    const juce::String old ("<PARAMETERS/>");
+    ASSERT_TRUE ((temp / "Lead.xml").replaceWithText (old));
+    ASSERT_TRUE ((temp / "Lead 1.xml").replaceWithText (old));
+
+    OrvoAudioProcessor processor;
+    OrvoPanel panel (processor);
+    juce::Array<juce::File> asked;
+    bool answer = false;
+    panel.askToReplace = [&] (const juce::File& target, std::function<void (bool)> reply)
+    {
+        asked.add (target);
+        reply (answer);
+    };
+
+    struct Case { const char* typed; bool replace; const char* written; const char* question; bool replaced; };
+    const Case cases[] = {
+        { "Lead",      false, "Lead.xml",     "Lead.xml", false },
+        { "Lead",      true,  "Lead.xml",     "Lead.xml", true },
+        { "Lead 1.2",  false, "Lead 1.2.xml", nullptr,    true },
+        { "New.xml",   false, "New.xml",      nullptr,    true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        asked.clear();
+        answer = c.replace;
+        panel.saveAskingFirst (temp / c.typed);
+
+        if (c.question != nullptr)
+        {
+            ASSERT_EQ (asked.size(), 1);
+            EXPECT_EQ (asked[0], temp / c.question);
+        }
+        else
+        {
+            EXPECT_TRUE (asked.isEmpty());
+        }
+        EXPECT_EQ ((temp / c.written).loadFileAsString() != old, c.replaced);
+        EXPECT_EQ ((temp / "Lead 1.xml").loadFileAsString(), old);
+    }
+}

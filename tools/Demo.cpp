@@ -3,9 +3,9 @@
 #include "AudioFiles.h"
 #include "RenderCommand.h"
 #include "StagedOutputs.h"
+#include "StandardOutput.h"
 
 #include <cmath>
-#include <iostream>
 #include <iterator>
 #include <vector>
 
@@ -109,12 +109,16 @@ Failure runDemo (const juce::File& dir)
         StagedOutputs staged;
         if (auto failure = staged.check (dry, "--demo"))
             return failure;
-        if (auto failure = writeWav (staged.stage (dry), demoPhrase (demoRate), demoRate, 32))
+        auto& file = staged.open (dry);
+        if (auto failure = writeWav (file, demoPhrase (demoRate), demoRate))
+            return failure;
+        if (auto failure = staged.finish (file))
             return failure;
         if (auto failure = staged.commit())
             return failure;
     }
-    std::cout << dry.getFullPathName() << "\n";
+    if (auto failure = printToStandardOutput (dry.getFullPathName() + "\n"))
+        return failure;
 
     struct ModeRender { const char* file; const char* preset; };
     const ModeRender renders[] = {
@@ -133,10 +137,9 @@ Failure runDemo (const juce::File& dir)
 
         if (auto failure = runCommand (options))
             return failure;
-        std::cout << options.output->getFullPathName() << "\n";
+        if (auto failure = printToStandardOutput (options.output->getFullPathName() + "\n"))
+            return failure;
     }
-
-    std::cout << std::flush;
     return {};
 }
 } // namespace orvoRender

@@ -47,7 +47,7 @@ Failure resolveSetting (juce::AudioProcessorValueTreeState& apvts, const juce::S
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
     {
         int index = choice->choices.indexOf (valueText.trim(), true);
-        if (index < 0 && number && *number == std::floor (*number))
+        if (index < 0 && number && isWholeNumber (*number))
             index = (int) *number;
         if (index < 0 || index >= choice->choices.size())
             return outside (id, valueText, *parameter);

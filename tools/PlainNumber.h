@@ -22,4 +22,10 @@ inline std::optional<double> parsePlainNumber (const juce::String& text)
         return std::nullopt;
     return value;
 }
+
+// True for a finite number without a fractional part.
+inline bool isWholeNumber (double value)
+{
+    return std::isfinite (value) && ! (std::floor (value) < value);
+}
 } // namespace orvoRender

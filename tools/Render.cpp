@@ -1,6 +1,6 @@
 #include "Render.h"
 
-#include "AudioFiles.h"
+#include "Interruption.h"
 #include "Progress.h"
 
 #include <cmath>
@@ -62,14 +62,14 @@ Failure RenderJob::open (const juce::File& inputFile, const std::optional<juce::
     {
         if (auto failure = openAudio (*cvFile, "--cv", cv))
             return failure;
-        if (cv->sampleRate != input->sampleRate)
+        if (cv->sampleRate < input->sampleRate || cv->sampleRate > input->sampleRate)
             return Failure::io ("--cv " + cvFile->getFullPathName() + ": sample rate " + juce::String (cv->sampleRate)
                                 + " differs from the input's " + juce::String (input->sampleRate));
     }
     return {};
 }
 
-Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, const juce::File& output, RenderStats& stats)
+Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, orvo::StagedFile& output, RenderStats& stats)
 {
     jassert (input != nullptr);
     const auto startTicks = juce::Time::getHighResolutionTicks();
@@ -85,7 +85,7 @@ Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, c
         return failure;
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (auto failure = createWavWriter (output, rate, outChannels, settings.bits, writer))
+    if (auto failure = createWriter (output, settings.format, rate, outChannels, writer))
         return failure;
 
     const double tail = settings.tailSeconds.value_or (p.getTailLengthSeconds());
@@ -126,7 +126,10 @@ Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, c
         processTicks += juce::Time::getHighResolutionTicks() - before;
 
         if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), outChannels, n))
-            failure = Failure::io ("cannot write " + output.getFullPathName());
+            failure = Failure::io ("output " + output.destination().getFullPathName() + ": "
+                                   + (output.error().isNotEmpty() ? output.error() : "the " + settings.format.name() + " writer failed"));
+        else
+            failure = interruption();
 
         progress.update ((double) (pos + n) / (double) total);
     }
@@ -135,9 +138,10 @@ Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, c
     p.releaseResources();
     p.setPlayHead (nullptr);
 
-    if (! failure && ! writer->flush())
-        failure = Failure::io ("cannot write " + output.getFullPathName());
+    // The writer completes its header as it goes; the staged file keeps any error for its finish.
     writer.reset();
+    if (! failure)
+        completeHeader (output, settings.format);
 
     stats.sampleRate = rate;
     stats.samples = total;

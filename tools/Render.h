@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFiles.h"
 #include "Failure.h"
 
 #include "processor/PluginProcessor.h"
@@ -15,7 +16,7 @@ struct RenderSettings
 {
     int blockSize = 512;
     std::optional<double> tailSeconds;   // default: the processor's tail
-    int bits = 32;
+    OutputFormat format;
     std::optional<double> tempo;         // unset: the processor sees a play head without tempo
     bool monoOut = false;
     bool progress = false;
@@ -38,8 +39,9 @@ public:
     // Opens the input and the CV file; writes nothing.
     Failure open (const juce::File& input, const std::optional<juce::File>& cv);
 
-    // Streams the render into output, a WAV file (normally a staged temporary).
-    Failure run (OrvoAudioProcessor&, const RenderSettings&, const juce::File& output, RenderStats&);
+    // Streams the render into a staged output file in the settings' format, stopping at
+    // the first write error (which the file keeps) or interruption.
+    Failure run (OrvoAudioProcessor&, const RenderSettings&, orvo::StagedFile& output, RenderStats&);
 
 private:
     std::unique_ptr<juce::AudioFormatReader> input, cv;

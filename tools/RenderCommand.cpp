@@ -1,10 +1,12 @@
 #include "RenderCommand.h"
 
 #include "AnalysisJson.h"
+#include "FileChecks.h"
 #include "ParameterText.h"
 #include "Progress.h"
 #include "Render.h"
 #include "StagedOutputs.h"
+#include "StandardOutput.h"
 
 #include "look/PanelSnapshot.h"
 #include "panel/FactoryPresets.h"
@@ -17,14 +19,20 @@ namespace orvoRender
 {
 namespace
 {
+// A state blob is a few kilobytes; a larger file is refused unread.
+constexpr juce::int64 maxStateBytes = 8 * 1024 * 1024;
+
 // The blob as the processor would accept it; setStateInformation itself ignores bad
 // blobs silently, which on a command line would hide a wrong file.
 Failure readState (const juce::File& file, juce::MemoryBlock& blob)
 {
     const auto path = "--state " + file.getFullPathName();
 
-    if (! file.existsAsFile())
-        return Failure::io (path + ": no such file");
+    if (const auto problem = inputProblem (file); problem.isNotEmpty())
+        return Failure::io (path + ": " + problem);
+    if (file.getSize() > maxStateBytes)
+        return Failure::io (path + ": " + juce::File::descriptionOfSizeInBytes (file.getSize())
+                            + " is far too large for an ORVO state blob (at most 8 MB)");
     if (! file.loadFileAsData (blob))
         return Failure::io (path + ": cannot read");
 
@@ -48,16 +56,6 @@ juce::String presetTable()
     return out;
 }
 
-Failure writeText (const juce::File& file, const juce::String& text)
-{
-    return file.replaceWithText (text) ? Failure {} : Failure::io ("cannot write " + file.getFullPathName());
-}
-
-Failure writeData (const juce::File& file, const juce::MemoryBlock& data)
-{
-    return file.replaceWithData (data.getData(), data.getSize()) ? Failure {} : Failure::io ("cannot write " + file.getFullPathName());
-}
-
 class Command
 {
 public:
@@ -67,6 +65,8 @@ public:
     {
         const auto started = juce::Time::getHighResolutionTicks();
 
+        if (auto failure = checkNoOutputIsAnInput())
+            return failure;
         if (auto failure = checkInputs())
             return failure;
         if (auto failure = checkOutputs())
@@ -75,14 +75,21 @@ public:
             return failure;
 
         if (options.listParams)
-            std::cout << parameterTable (processor) << std::flush;
+            if (auto failure = printToStandardOutput (parameterTable (processor)))
+                return failure;
         if (options.listPresets)
-            std::cout << presetTable() << std::flush;
+            if (auto failure = printToStandardOutput (presetTable()))
+                return failure;
 
         RenderStats stats;
         if (options.renders())
-            if (auto failure = job.run (processor, renderSettings(), outputs.stage (*options.output), stats))
+        {
+            auto& output = outputs.open (*options.output);
+            if (auto failure = job.run (processor, renderSettings(), output, stats))
                 return failure;
+            if (auto failure = outputs.finish (output))
+                return failure;
+        }
 
         if (auto failure = writeAfterRender())
             return failure;
@@ -95,8 +102,43 @@ public:
     }
 
 private:
+    // Writing an output over an input would destroy the input, however it is spelled.
+    Failure checkNoOutputIsAnInput() const
+    {
+        const std::pair<const std::optional<juce::File>*, const char*> inputs[] = {
+            { &options.input, "input" }, { &options.state, "--state" },
+            { &options.cv, "--cv" },     { &options.presetFile, "--preset-file" },
+        };
+
+        for (auto& [output, outputOption] : outputTargets())
+            for (auto& [input, inputOption] : inputs)
+                if (input->has_value() && sameFile (**input, orvo::StagedFile::destinationOf (output)))
+                    return Failure::usage (juce::String (outputOption) + " " + output.getFullPathName() + ": the same file as "
+                                           + inputOption + " " + (*input)->getFullPathName() + "; it would be destroyed");
+        return {};
+    }
+
+    std::vector<std::pair<juce::File, const char*>> outputTargets() const
+    {
+        std::vector<std::pair<juce::File, const char*>> targets;
+        const std::pair<const std::optional<juce::File>*, const char*> named[] = {
+            { &options.output, "output" },        { &options.json, "--json" },
+            { &options.saveState, "--save-state" }, { &options.panelPng, "--panel-png" },
+        };
+        for (auto& [file, option] : named)
+            if (file->has_value())
+                targets.emplace_back (**file, option);
+        if (options.savePreset)
+            targets.emplace_back (presetFile::withXmlExtension (*options.savePreset), "--save-preset");
+        return targets;
+    }
+
     Failure checkInputs()
     {
+        if (options.renders())
+            if (auto failure = outputFormatFor (*options.output, options.bits, "output", format))
+                return failure;
+
         if (options.preset)
         {
             presetId = factory::findPreset (*options.preset);
@@ -120,26 +162,18 @@ private:
             if (auto failure = readState (*options.state, stateBlob))
                 return failure;
 
-        if (options.presetFile && ! options.presetFile->existsAsFile())
-            return Failure::io ("--preset-file " + options.presetFile->getFullPathName() + ": no such file");
+        if (options.presetFile)
+            if (const auto problem = inputProblem (*options.presetFile); problem.isNotEmpty())
+                return Failure::io ("--preset-file " + options.presetFile->getFullPathName() + ": " + problem);
 
         return {};
     }
 
     Failure checkOutputs()
     {
-        const std::pair<const std::optional<juce::File>*, const char*> targets[] = {
-            { &options.output, "output" },        { &options.json, "--json" },
-            { &options.saveState, "--save-state" }, { &options.panelPng, "--panel-png" },
-        };
-
-        for (auto& [file, option] : targets)
-            if (file->has_value())
-                if (auto failure = outputs.check (**file, option))
-                    return failure;
-
-        if (options.savePreset)
-            return outputs.check (presetFile::withXmlExtension (*options.savePreset), "--save-preset");
+        for (auto& [file, option] : outputTargets())
+            if (auto failure = outputs.check (file, option))
+                return failure;
         return {};
     }
 
@@ -162,26 +196,30 @@ private:
     Failure writeAfterRender()
     {
         if (options.json)
-            if (auto failure = writeText (outputs.stage (*options.json), analysisJson (processor.analysis())))
+            if (auto failure = outputs.write (*options.json, analysisJson (processor.analysis())))
                 return failure;
 
         if (options.saveState)
         {
             juce::MemoryBlock blob;
             processor.getStateInformation (blob);
-            if (auto failure = writeData (outputs.stage (*options.saveState), blob))
+            if (auto failure = outputs.write (*options.saveState, blob.getData(), blob.getSize()))
                 return failure;
         }
 
         if (options.savePreset)
-        {
-            const auto target = presetFile::withXmlExtension (*options.savePreset);
-            if (! presetFile::save (processor.apvts, outputs.stage (target)))
-                return Failure::io ("--save-preset: cannot write " + target.getFullPathName());
-        }
+            if (auto failure = outputs.write (presetFile::withXmlExtension (*options.savePreset), presetFile::text (processor.apvts)))
+                return failure;
 
-        if (options.panelPng && ! writePanelPng (processor, outputs.stage (*options.panelPng), options.scale))
-            return Failure::io ("--panel-png: cannot write " + options.panelPng->getFullPathName());
+        if (options.panelPng)
+        {
+            const auto image = snapshotPanel (processor, options.scale);
+            juce::MemoryOutputStream png;
+            if (! image.isValid() || ! juce::PNGImageFormat().writeImageToStream (image, png))
+                return Failure::io ("--panel-png " + options.panelPng->getFullPathName() + ": cannot make the picture");
+            if (auto failure = outputs.write (*options.panelPng, png.getData(), png.getDataSize()))
+                return failure;
+        }
 
         return {};
     }
@@ -191,7 +229,7 @@ private:
         RenderSettings s;
         s.blockSize = options.blockSize;
         s.tailSeconds = options.tailSeconds;
-        s.bits = options.bits;
+        s.format = format;
         s.tempo = options.tempo;
         s.monoOut = options.monoOut;
         s.progress = ! options.quiet && ProgressBar::stderrIsTerminal();
@@ -212,6 +250,7 @@ private:
     RenderJob job;
     StagedOutputs outputs;
     juce::MemoryBlock stateBlob;
+    OutputFormat format;
     juce::Array<ParameterSetting> settings;
     int presetId = 0;
 };

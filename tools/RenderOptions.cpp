@@ -2,7 +2,9 @@
 
 #include "PlainNumber.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <functional>
 #include <map>
 
@@ -90,6 +92,28 @@ private:
             return {};
         }
 
+        struct NumberOption
+        {
+            const char* name;
+            double lowest, highest;
+            bool whole;
+            const char* expected;
+            void (*store) (RenderOptions&, double);
+        };
+
+        static const NumberOption numbers[] = {
+            { "--block", 1, 65536, true, "a block size from 1 to 65536", [] (RenderOptions& o, double v) { o.blockSize = (int) v; } },
+            { "--tail", 0, 3600, false, "a tail from 0 to 3600 seconds", [] (RenderOptions& o, double v) { o.tailSeconds = v; } },
+            { "--bits", 16, 32, true, "16, 24 or 32", [] (RenderOptions& o, double v) { o.bits = (int) v; } },
+            { "--tempo", 1, 999, false, "a tempo from 1 to 999 BPM", [] (RenderOptions& o, double v) { o.tempo = v; } },
+            { "--scale", 0.1, 8, false, "a scale from 0.1 to 8", [] (RenderOptions& o, double v) { o.scale = (float) v; } },
+        };
+
+        const bool takesValue = files.count (name) != 0 || name == "--set" || name == "--preset"
+                                || std::any_of (std::begin (numbers), std::end (numbers), [&name] (auto& n) { return name == n.name; });
+        if (! takesValue)
+            return Failure::usage ("unknown option '" + name + "' (see --help)");
+
         juce::String value;
         if (auto failure = takeValue (name, value))
             return failure;
@@ -115,23 +139,6 @@ private:
             return {};
         }
 
-        struct NumberOption
-        {
-            const char* name;
-            double lowest, highest;
-            bool whole;
-            const char* expected;
-            void (*store) (RenderOptions&, double);
-        };
-
-        static const NumberOption numbers[] = {
-            { "--block", 1, 65536, true, "a block size from 1 to 65536", [] (RenderOptions& o, double v) { o.blockSize = (int) v; } },
-            { "--tail", 0, 3600, false, "a tail from 0 to 3600 seconds", [] (RenderOptions& o, double v) { o.tailSeconds = v; } },
-            { "--bits", 16, 32, true, "16, 24 or 32", [] (RenderOptions& o, double v) { o.bits = (int) v; } },
-            { "--tempo", 1, 999, false, "a tempo from 1 to 999 BPM", [] (RenderOptions& o, double v) { o.tempo = v; } },
-            { "--scale", 0.1, 8, false, "a scale from 0.1 to 8", [] (RenderOptions& o, double v) { o.scale = (float) v; } },
-        };
-
         for (auto& n : numbers)
         {
             if (name != n.name)
@@ -139,8 +146,8 @@ private:
 
             const auto number = parsePlainNumber (value);
             const bool fits = number && *number >= n.lowest && *number <= n.highest
-                              && (! n.whole || *number == std::floor (*number))
-                              && (name != "--bits" || *number == 16 || *number == 24 || *number == 32);
+                              && (! n.whole || isWholeNumber (*number))
+                              && (name != "--bits" || (int) *number % 8 == 0);
             if (! fits)
                 return Failure::usage (name + ": '" + value + "' is not " + n.expected);
 
@@ -148,6 +155,7 @@ private:
             return {};
         }
 
+        jassertfalse;   // every name that takes a value is handled above
         return Failure::usage ("unknown option '" + name + "' (see --help)");
     }
 
@@ -203,12 +211,14 @@ juce::String usageText()
        orvo-render --demo DIR
        orvo-render --list-params | --list-presets [settings]
 
-Renders IN (WAV, AIFF or FLAC, mono or stereo) through ORVO into the WAV file OUT.
+Renders IN (WAV, AIFF or FLAC, mono or stereo) through ORVO into OUT, whose
+extension chooses its format: .wav, .aif/.aiff or .flac.
 
 Render
   --block N            block size handed to the processor (default 512)
   --tail SECONDS       silence appended so echoes ring out (default: the plug-in's tail, 2.5)
-  --bits 16|24|32      output sample format (default 32, floating point)
+  --bits 16|24|32      output sample format (WAV default 32, floating point;
+                       AIFF and FLAC 16 or 24, default 24)
   --tempo BPM          host tempo seen by the processor (default 120)
   --cv FILE            enable the "CV In" bus and feed it the file's first channel
   --mono-out           render to a mono main output

@@ -15,7 +15,7 @@ struct RenderOptions
     std::optional<juce::File> input, output;
     int blockSize = 512;
     std::optional<double> tailSeconds;              // default: the processor's tail
-    int bits = 32;
+    std::optional<int> bits;                        // default: the output format's
     std::vector<std::pair<juce::String, juce::String>> settings;   // --set ID=VALUE, in order
     std::optional<double> tempo;
     std::optional<juce::File> cv;

@@ -1,5 +1,7 @@
 #include "Demo.h"
+#include "Interruption.h"
 #include "RenderCommand.h"
+#include "StandardOutput.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,6 +10,8 @@
 // orvo-render IN OUT [options]: the plug-in's processor run offline, as a host runs it.
 int main (int argc, char* argv[])
 {
+    orvoRender::watchForInterruption();
+
     // The parameter tree, the fonts and the panel picture need the message machinery.
     juce::ScopedJuceInitialiser_GUI gui;
 
@@ -18,14 +22,9 @@ int main (int argc, char* argv[])
     orvoRender::RenderOptions options;
     auto failure = orvoRender::parseOptions (args, options);
 
-    if (! failure && options.help)
-    {
-        std::cout << orvoRender::usageText();
-        return 0;
-    }
-
     if (! failure)
-        failure = options.demoDir ? orvoRender::runDemo (*options.demoDir)
+        failure = options.help    ? orvoRender::printToStandardOutput (orvoRender::usageText())
+                : options.demoDir ? orvoRender::runDemo (*options.demoDir)
                                   : orvoRender::runCommand (options);
 
     if (failure)

@@ -137,14 +137,20 @@ void fillPresetBox (juce::ComboBox& box, juce::AudioProcessorValueTreeState& apv
         }
     }
 
-    // An ID the list does not offer (an older or foreign state) shows nothing.
+    box.setSelectedId (storedPreset (apvts), juce::dontSendNotification);
+    box.setTextWhenNothingSelected ("Factory presets");
+}
+
+int storedPreset (juce::AudioProcessorValueTreeState& apvts)
+{
     const auto stored = [&]
     {
         const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
         return (int) apvts.state.getProperty (factoryProgramId, 0);
     }();
-    box.setSelectedId (box.indexOfItemId (stored) >= 0 ? stored : 0, juce::dontSendNotification);
-    box.setTextWhenNothingSelected ("Factory presets");
+
+    // An ID the list does not offer (an older or foreign state) names nothing.
+    return isOffered (stored) ? stored : 0;
 }
 
 void applyPreset (juce::AudioProcessorValueTreeState& apvts, int id)

@@ -25,6 +25,9 @@ int findPreset (const juce::String& idOrName);
 // absent or not offered) and sets the text shown when nothing is selected.
 void fillPresetBox (juce::ComboBox&, juce::AudioProcessorValueTreeState&);
 
+// The tree's factoryProgram when it names an offered preset, else 0.
+int storedPreset (juce::AudioProcessorValueTreeState&);
+
 // Writes all 38 parameters in Controls order, each in its own gesture, then sets
 // factoryProgram. Does nothing for an ID outside 1 .. highestId.
 void applyPreset (juce::AudioProcessorValueTreeState&, int id);

@@ -152,6 +152,7 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
     nextButton.onClick = [this] { presetBox.setSelectedId (factory::nextId (presetBox.getSelectedId()), juce::sendNotificationSync); };
 
     factory::fillPresetBox (presetBox, apvts);
+    followStoredPreset();
 
     addAndMakeVisible (saveButton);
     addAndMakeVisible (loadButton);
@@ -291,6 +292,7 @@ void OrvoPanel::timerCallback()
 {
     repaint (893, 588, 385, 186); // scope plate and readouts
     syncWithParameters();
+    followStoredPreset();
     repaint (265, 78, 345, 495);  // BBD section: lamps, stage legend, valve
     repaint (20, 530, 220, 30);   // level bar
     repaint (640, 485, 620, 76);  // signal-flow lines
@@ -351,7 +353,8 @@ void OrvoPanel::file (bool save)
     chooser = std::make_unique<juce::FileChooser> ("Preset", juce::File(), "*.xml", true);
 
     using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    const int dialogFlags = save ? (Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting)
+    // The dialog's own overwrite warning would ask about the name as typed, not the .xml file written.
+    const int dialogFlags = save ? (Flags::saveMode | Flags::canSelectFiles)
                            : (Flags::openMode | Flags::canSelectFiles);
 
     chooser->launchAsync (dialogFlags, [safe = juce::Component::SafePointer<OrvoPanel> (this), save] (const juce::FileChooser& fc)
@@ -364,9 +367,25 @@ void OrvoPanel::file (bool save)
             return;
 
         if (save)
-            safe->savePresetTo (result);
+            safe->saveAskingFirst (result);
         else
             safe->loadPresetFrom (result);
+    });
+}
+
+void OrvoPanel::saveAskingFirst (const juce::File& chosen)
+{
+    const auto target = presetFile::withXmlExtension (chosen);
+    if (! target.exists())
+    {
+        savePresetTo (chosen);
+        return;
+    }
+
+    askToReplace (target, [safe = juce::Component::SafePointer<OrvoPanel> (this), chosen] (bool replace)
+    {
+        if (replace && safe != nullptr)
+            safe->savePresetTo (chosen);
     });
 }
 
@@ -389,7 +408,32 @@ bool OrvoPanel::loadPresetFrom (const juce::File& f)
 
     presetBox.setTextWhenNothingSelected (f.getFileNameWithoutExtension());
     presetBox.setSelectedId (0, juce::dontSendNotification);
+    shownTree = currentTree();   // the box shows this tree, by the file's name
     return true;
+}
+
+juce::ValueTree OrvoPanel::currentTree() const
+{
+    const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
+    return apvts.state;
+}
+
+// The tree can change under the panel (a host restoring a project, a preset file loaded
+// elsewhere): the box shows the preset the tree now names, without applying it again.
+void OrvoPanel::followStoredPreset()
+{
+    const auto tree = currentTree();
+    const bool replaced = tree != shownTree;
+    shownTree = tree;
+
+    const auto stored = factory::storedPreset (apvts);
+    if (stored == presetBox.getSelectedId() && ! (replaced && stored == 0))
+        return;
+
+    // A replaced tree without a factory choice is no longer the file whose name the box shows.
+    if (stored == 0)
+        presetBox.setTextWhenNothingSelected ("Factory presets");
+    presetBox.setSelectedId (stored, juce::dontSendNotification);
 }
 
 juce::MessageBoxOptions OrvoPanel::fileErrorBox()

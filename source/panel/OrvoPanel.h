@@ -50,6 +50,10 @@ public:
     bool savePresetTo (const juce::File&);
     bool loadPresetFrom (const juce::File&);
 
+    // Saving as the dialog does: when the file that will be written (the name with .xml
+    // appended) exists, askToReplace is asked first.
+    void saveAskingFirst (const juce::File& chosen);
+
     // Knobs by index in parameter order, tabs by index; for the editor's tests and tools.
     int getNumControls() const noexcept                { return (int) controls.size(); }
     Control& getControl (int index)                    { return *controls[(size_t) index]; }
@@ -66,6 +70,19 @@ public:
     // The one message box for every preset file failure.
     static juce::MessageBoxOptions fileErrorBox();
 
+    // Asks whether an existing file may be replaced and answers through the callback; the
+    // framework's asynchronous alert unless replaced (tests answer it).
+    std::function<void (const juce::File&, std::function<void (bool)>)> askToReplace = [] (const juce::File& target, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                          .withTitle ("ORVO")
+                                          .withMessage (target.getFileName() + " already exists. Replace it?")
+                                          .withButton ("Replace")
+                                          .withButton (TRANS ("Cancel")),
+                                      [answer] (int button) { answer (button == 1); });
+    };
+
     // Shows a message box; the framework's asynchronous alert unless replaced (tests watch it).
     std::function<void (const juce::MessageBoxOptions&)> showMessageBox = [] (const juce::MessageBoxOptions& box)
     {
@@ -80,6 +97,8 @@ private:
     void place (int index, juce::Rectangle<int> sliderArea);
     void setParameter (const juce::String& id, float plainValue);
     void showFileError();
+    void followStoredPreset();
+    juce::ValueTree currentTree() const;
 
     OrvoAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& apvts;
@@ -92,6 +111,7 @@ private:
     juce::TextButton saveButton { "SAVE" };
     juce::TextButton loadButton { "LOAD" };
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::ValueTree shownTree;   // the parameter tree the preset box last showed
     int page = 0;
     juce::TextButton rangeButton { "SHORT" };
 

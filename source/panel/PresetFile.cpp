@@ -1,54 +1,56 @@
 #include "PresetFile.h"
 
+#include "StagedFile.h"
+
 #include "processor/ParameterXml.h"
+
+#include <sys/stat.h>
 
 namespace presetFile
 {
 juce::File withXmlExtension (const juce::File& chosen)
 {
-    return chosen.withFileExtension ("xml");
+    if (chosen == juce::File() || chosen.getFileName().endsWithIgnoreCase (".xml"))
+        return chosen;
+    return chosen.getSiblingFile (chosen.getFileName() + ".xml");
 }
 
-bool save (juce::AudioProcessorValueTreeState& apvts, const juce::File& chosen)
+juce::String text (juce::AudioProcessorValueTreeState& apvts)
 {
-    if (chosen == juce::File())
+    const auto xml = apvts.copyState().createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+bool save (juce::AudioProcessorValueTreeState& apvts, const juce::File& chosen, juce::String* reason)
+{
+    const auto refuse = [reason] (const juce::String& why)
+    {
+        if (reason != nullptr)
+            *reason = why;
         return false;
+    };
+
+    if (chosen == juce::File())
+        return refuse ("no file name");
 
     const auto target = withXmlExtension (chosen);
-    if (target.isDirectory())
-        return false;
+    if (orvo::StagedFile::destinationOf (target).isDirectory())
+        return refuse ("is a folder");
 
-    const auto xml = apvts.copyState().createXml();
-    if (xml == nullptr)
-        return false;
+    const auto content = text (apvts);
+    if (content.isEmpty())
+        return refuse ("the parameter tree has no XML form");
 
-    // The framework's default text form: declaration, indentation, CR LF, 60-column wrap.
-    const auto text = xml->toString();
-    const auto numBytes = text.getNumBytesAsUTF8();
-
-    juce::TemporaryFile temp (target);
-
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), numBytes))
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream ignores a short write when it empties its buffer (a full disk), so
-    // the temporary file must hold every byte before it may replace the target.
-    if (temp.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    return temp.overwriteTargetFileWithTemporary();
+    const auto written = orvo::StagedFile::writeWhole (target, content.toRawUTF8(), content.getNumBytesAsUTF8());
+    return written.wasOk() || refuse (written.getErrorMessage());
 }
 
 bool load (juce::AudioProcessorValueTreeState& apvts, const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    // Only a regular file: reading a FIFO or a device could wait or run for ever.
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
+        || (juce::int64) info.st_size > maxFileBytes)
         return false;
 
     juce::MemoryBlock data;

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -67,6 +68,14 @@ bool isPlainNumber (const juce::String& text, bool integerOnly)
 
 std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
 {
+    // Editors on some systems start UTF-8 text with a byte-order mark; the parser would
+    // take it for text before the declaration.
+    if (text != nullptr && numBytes >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+    {
+        text += 3;
+        numBytes -= 3;
+    }
+
     if (text == nullptr || numBytes == 0 || numBytes > maxTextBytes)
         return {};
 

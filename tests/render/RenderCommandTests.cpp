@@ -168,6 +168,7 @@ TEST (RenderCommand, PresetsByIdNameAndFile)
 TEST (RenderCommand, FailuresWriteNothing)
 {
     Fixture f;
+    (f.dir / "folder.wav").createDirectory();
     (f.dir / "notes.txt").replaceWithText ("not audio");
     (f.dir / "bad.state").replaceWithText ("VC2! but not a state");
     (f.dir / "bad.xml").replaceWithText ("<NOTPARAMETERS/>");
@@ -211,7 +212,7 @@ TEST (RenderCommand, FailuresWriteNothing)
         { { in, out, "--state", path (f.dir / "missing.state") }, 1, "missing.state" },
         { { in, out, "--preset-file", path (f.dir / "bad.xml") }, 1, "bad.xml" },
         { { in, path ((f.dir / "no-folder").getChildFile ("out.wav")) }, 1, "no-folder" },
-        { { in, path (f.dir.get()) }, 1, f.dir.get().getFileName() + ": is a folder" },
+        { { in, path (f.dir / "folder.wav") }, 1, "folder.wav: is a folder" },
         { { in, out, "--json", path ((f.dir / "no-folder").getChildFile ("a.json")) }, 1, "no-folder" },
     };
 
