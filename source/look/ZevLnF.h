@@ -4,6 +4,21 @@
 
 // The panel's look-and-feel: standard widgets drawn as dark metal hardware with
 // the tele primitives. No state of its own beyond the base class's colour table.
+// What a knob's body depends on that can change while the panel is open: where it is
+// and its accent. (Its scale's angles are set once, when the knob is made.)
+struct DialKey
+{
+    juce::Rectangle<int> bounds, dialArea;
+    juce::uint32 accent = 0;
+    bool visible = false;
+
+    bool operator== (const DialKey& o) const noexcept
+    {
+        return bounds == o.bounds && dialArea == o.dialArea && accent == o.accent && visible == o.visible;
+    }
+    bool operator!= (const DialKey& o) const noexcept { return ! operator== (o); }
+};
+
 class ZevLnF : public juce::LookAndFeel_V4
 {
 public:
@@ -25,6 +40,14 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    // A knob whose body is already on the plate under it (the panel's cached picture)
+    // draws only its pointer; drawDialBody() draws the rest as drawRotarySlider would,
+    // in the slider's own coordinates.
+    static void setDialBodyOnPlate (juce::Slider&, bool onPlate);
+    static bool isDialBodyOnPlate (juce::Slider&);
+    static void drawDialBody (juce::Graphics&, juce::Slider&);
+    static DialKey dialKey (juce::Slider&);
 
     // Rotary dials give up their bottom 12 pixels to the knob's caption above the value box.
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "look/Faceplate.h"
+#include "look/StillLayer.h"
 #include "look/ZevLnF.h"
 
 #include <functional>
@@ -38,6 +40,13 @@ public:
 
     // The refresh tick; public so that tools and tests can run one without waiting.
     void timerCallback() override;
+
+    // Layered drawing (the default) keeps the still picture as an image and repaints,
+    // on each tick, only the live parts whose pixels change. Off, every paint draws
+    // everything afresh and each tick repaints all live regions: the reference picture.
+    void setLayeredDrawing (bool shouldBeLayered);
+    bool isLayeredDrawing() const noexcept             { return layered; }
+    const StillLayer& getStillLayer() const noexcept   { return still; }
 
     // Brings the range button in line with the `range` parameter.
     void updateRange();
@@ -80,6 +89,9 @@ private:
     void place (int index, juce::Rectangle<int> sliderArea);
     void setParameter (const juce::String& id, float plainValue);
     void showFileError();
+    void repaintLiveRegions();
+    void repaintChangedParts();
+    std::vector<juce::Slider*> dials();
 
     OrvoAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& apvts;
@@ -94,6 +106,10 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     int page = 0;
     juce::TextButton rangeButton { "SHORT" };
+
+    bool layered = true;
+    FaceplateValues shown;  // what the live parts show: read by the tick, drawn by paint
+    StillLayer still;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };

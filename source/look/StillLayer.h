@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Faceplate.h"
+#include "ZevLnF.h"
+
+#include <vector>
+
+// The panel's still picture: the faceplate's still layer with the bodies of the knobs on
+// it, kept as an image at the resolution the panel is shown at (the transforms above it
+// times the display scale) and redrawn only where it changes: all of it when that
+// resolution moves, the parts that show the range, the paths or the CV input when those
+// change, a knob's body when its accent or place changes. Message thread only.
+class StillLayer
+{
+public:
+    // Draws the still picture of the canvas component, whose children the dials are, into
+    // its own paint context. The knobs then draw only their pointers (ZevLnF::setDialBodyOnPlate).
+    void paint (juce::Graphics&, juce::Component& canvas, const FaceplateValues&, const std::vector<juce::Slider*>& dials);
+
+    // Forgets the picture; the next paint draws it afresh.
+    void reset();
+
+    // How many times the picture has been drawn, in whole or in part (for tests).
+    int getNumRedraws() const noexcept { return redraws; }
+
+private:
+    struct Mapping
+    {
+        float scale = 0.0f;
+        juce::Point<float> offset; // the canvas origin's place within its device pixel, 0 ... 1
+    };
+
+    static bool mappingFor (juce::Graphics&, juce::Component&, Mapping&);
+    juce::RectangleList<int> staleArea (juce::Component&, const FaceplateValues&, const std::vector<juce::Slider*>&) const;
+    juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
+
+    juce::Image image;
+    Mapping mapping;
+    FaceplateValues drawnValues;
+    std::vector<DialKey> drawnDials;
+    int redraws = 0;
+};
+
+// The still picture drawn straight into a context in canvas coordinates: the faceplate's
+// still layer, then each visible dial's body as the dial would draw it.
+void paintStillPicture (juce::Graphics&, const FaceplateValues&, const std::vector<juce::Slider*>& dials);
