@@ -36,31 +36,56 @@ void paintStillPicture (juce::Graphics& g, const FaceplateValues& values, const 
 
 bool StillLayer::mappingFor (juce::Graphics& g, juce::Component& canvas, Mapping& m)
 {
-    // The context holds the device scale; the components above the canvas give the shift.
-    // Everything above the top-level component sits on whole device pixels.
-    auto* top = canvas.getTopLevelComponent();
-    constexpr float unit = 1000.0f;
-    const auto origin = top->getLocalPoint (&canvas, juce::Point<float>());
-    const auto ux = (top->getLocalPoint (&canvas, juce::Point<float> (unit, 0.0f)) - origin) / unit;
-    const auto uy = (top->getLocalPoint (&canvas, juce::Point<float> (0.0f, unit)) - origin) / unit;
+    m.chain.clear();
+    for (auto* c = &canvas; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        m.chain.insert (m.chain.begin(), c);
+
+    juce::AffineTransform chain;
+    for (auto* c : m.chain)
+        chain = juce::AffineTransform::translation ((float) c->getX(), (float) c->getY())
+                    .followedBy (c->isTransformed() ? c->getTransform().followedBy (chain) : chain);
 
     // Only a uniform scale and a shift keep the picture's pixels on the device's.
-    if (! (ux.x > 0.0f) || ! near (ux.x, uy.y) || std::abs (ux.y) > 1.0e-6f || std::abs (uy.x) > 1.0e-6f)
+    if (std::abs (chain.mat01) > 1.0e-6f || std::abs (chain.mat10) > 1.0e-6f || ! (chain.mat00 > 0.0f)
+        || ! near (chain.mat00, chain.mat11))
         return false;
 
     const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! (physical > 0.0f) || ! std::isfinite (physical))
         return false;
 
-    const auto shift = origin * (physical / ux.x);
-    m.scale = physical;
-    m.offset = { shift.x - std::floor (shift.x), shift.y - std::floor (shift.y) };
+    // What the context adds above the top-level component (the display or picture scale).
+    const float k = physical / chain.mat00;
+    m.deviceScale = near (k, 1.0f) ? 1.0f : k;
+    m.toImage = chain.followedBy (juce::AffineTransform::scale (m.deviceScale));
     return true;
+}
+
+void StillLayer::Mapping::applyTo (juce::Graphics& g) const
+{
+    // The same calls, in the same order, as the framework's painting of the chain.
+    g.addTransform (juce::AffineTransform::scale (deviceScale));
+    for (auto* c : chain)
+    {
+        if (c->isTransformed())
+            g.addTransform (c->getTransform());
+        g.setOrigin (c->getPosition());
+    }
+}
+
+bool StillLayer::Mapping::sameAs (const Mapping& o) const
+{
+    const float a[] { toImage.mat00, toImage.mat01, toImage.mat02, toImage.mat10, toImage.mat11, toImage.mat12 };
+    const float b[] { o.toImage.mat00, o.toImage.mat01, o.toImage.mat02, o.toImage.mat10, o.toImage.mat11, o.toImage.mat12 };
+    for (int i = 0; i < 6; ++i)
+        if (! near (a[i], b[i]))
+            return false;
+    return chain == o.chain;
 }
 
 juce::Rectangle<int> StillLayer::onImage (juce::Rectangle<int> canvasArea) const
 {
-    const auto r = canvasArea.toFloat() * mapping.scale + mapping.offset;
+    const auto r = canvasArea.toFloat().transformedBy (mapping.toImage);
     return r.getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
 }
 
@@ -105,14 +130,13 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         return;
     }
 
-    const bool moved = image.isNull() || ! near (now.scale, mapping.scale)
-                    || ! near (now.offset.x, mapping.offset.x) || ! near (now.offset.y, mapping.offset.y);
+    const bool moved = image.isNull() || ! now.sameAs (mapping);
 
     juce::RectangleList<int> redraw;
     if (moved)
     {
         mapping = now;
-        const auto size = (canvas.getLocalBounds().toFloat() * now.scale + now.offset).getBottomRight();
+        const auto size = canvas.getLocalBounds().toFloat().transformedBy (now.toImage).getBottomRight();
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
         redraw.add (image.getBounds());
     }
@@ -129,7 +153,7 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         ig.reduceClipRegion (redraw);
         ig.setColour (juce::Colours::transparentBlack);
         ig.getInternalContext().fillRect (redraw.getBounds(), true); // a clean slate, as a new image
-        ig.addTransform (juce::AffineTransform::scale (mapping.scale).translated (mapping.offset));
+        mapping.applyTo (ig);
         paintStillPicture (ig, values, dials);
 
         drawnValues = values;
@@ -142,6 +166,5 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (-mapping.offset)
-                                                         .scaled (1.0f / mapping.scale), false);
+    g.drawImageTransformed (image, mapping.toImage.inverted(), false);
 }

@@ -26,10 +26,17 @@ public:
     int getNumRedraws() const noexcept { return redraws; }
 
 private:
+    // How canvas coordinates reach the image's pixels: the device scale, then the
+    // components from the top-level one down to the canvas, composed as the framework
+    // composes them when it paints, so the image's pixels are the window's own.
     struct Mapping
     {
-        float scale = 0.0f;
-        juce::Point<float> offset; // the canvas origin's place within its device pixel, 0 ... 1
+        float deviceScale = 1.0f;
+        std::vector<juce::Component*> chain; // below the top-level component, down to the canvas
+        juce::AffineTransform toImage;
+
+        void applyTo (juce::Graphics&) const;
+        bool sameAs (const Mapping&) const;
     };
 
     static bool mappingFor (juce::Graphics&, juce::Component&, Mapping&);
