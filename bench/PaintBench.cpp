@@ -1,7 +1,9 @@
 // Cost of the front panel's drawing, in milliseconds of wall time at scale 1:
 // the painted faceplate alone, a full frame of the editor as the window draws it,
 // and a refresh tick (what it invalidates, painted as the window would) while audio
-// plays and while nothing changes.
+// plays and while nothing changes. "/layered" is the panel's own drawing, "/reference"
+// its reference drawing that paints every part afresh (the drawing before the still
+// picture was kept). "/cold" frames redraw the kept picture too, as after a resize.
 
 #include <benchmark/benchmark.h>
 
@@ -61,11 +63,12 @@ struct Window
 {
     LoudProcessor loud;
     OrvoAudioProcessorEditor editor { loud.processor };
-    juce::Image image { juce::Image::RGB, 1290, 780, true };
+    juce::Image image { juce::Image::ARGB, 1290, 780, true }; // as the X window and pictures
     RepaintRecorder* recorder = new RepaintRecorder();
 
-    Window()
+    explicit Window (bool layered)
     {
+        editor.getPanel().setLayeredDrawing (layered);
         editor.setSize (1290, 780);
         editor.setCachedComponentImage (recorder);
         editor.setVisible (true);
@@ -76,7 +79,7 @@ struct Window
     void paint (const juce::RectangleList<int>& clip)
     {
         juce::RectangleList<int> inside (clip);
-        inside.clipTo (editor.getLocalBounds());
+        inside.clipTo (editor.getLocalBounds().getIntersection (image.getBounds()));
         if (inside.isEmpty())
             return;
 
@@ -114,21 +117,30 @@ void faceplate (benchmark::State& state)
 }
 BENCHMARK (faceplate)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void fullFrame (benchmark::State& state)
+void fullFrame (benchmark::State& state, bool layered, bool cold)
 {
-    Window window;
+    Window window (layered);
 
     for (auto _ : state)
     {
+        if (cold)
+        {
+            // Alternating between two sizes makes every frame draw the kept picture afresh.
+            state.PauseTiming();
+            window.editor.setSize (1290, window.editor.getHeight() == 780 ? 781 : 780);
+            state.ResumeTiming();
+        }
         window.paint (window.editor.getLocalBounds());
         benchmark::DoNotOptimize (window.image.getPixelAt (640, 390));
     }
 }
-BENCHMARK (fullFrame)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (fullFrame, layered, true, false)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (fullFrame, layered/cold, true, true)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (fullFrame, reference, false, false)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void tickWhileAudioPlays (benchmark::State& state)
+void tickWhileAudioPlays (benchmark::State& state, bool layered)
 {
-    Window window;
+    Window window (layered);
     double pixels = 0.0;
 
     for (auto _ : state)
@@ -141,11 +153,12 @@ void tickWhileAudioPlays (benchmark::State& state)
 
     state.counters["pixels"] = pixels / (double) state.iterations();
 }
-BENCHMARK (tickWhileAudioPlays)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (tickWhileAudioPlays, layered, true)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (tickWhileAudioPlays, reference, false)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void idleTick (benchmark::State& state)
+void idleTick (benchmark::State& state, bool layered)
 {
-    Window window;
+    Window window (layered);
     window.tick();
     double pixels = 0.0;
 
@@ -154,5 +167,6 @@ void idleTick (benchmark::State& state)
 
     state.counters["pixels"] = pixels / (double) state.iterations();
 }
-BENCHMARK (idleTick)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (idleTick, layered, true)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (idleTick, reference, false)->Unit (benchmark::kMillisecond)->UseRealTime();
 }
