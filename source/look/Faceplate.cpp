@@ -1,6 +1,7 @@
 #include "Faceplate.h"
 
 #include "Tele.h"
+#include "engine/Step.h"
 #include "ZevColours.h"
 #include "processor/PluginProcessor.h"
 
@@ -262,8 +263,8 @@ FaceplateValues FaceplateValues::read (const OrvoAudioProcessor& processor, bool
 juce::String routeLabel (float tubePath, float filterPath, int k)
 {
     const auto stage = (float) k;
-    return juce::String (tubePath == stage ? "DIRECT" : "TUBE") + arrow
-         + (filterPath == stage ? "DIRECT" : "COLOUR");
+    return juce::String (orvo::isStep (tubePath, stage) ? "DIRECT" : "TUBE") + arrow
+         + (orvo::isStep (filterPath, stage) ? "DIRECT" : "COLOUR");
 }
 
 juce::String outputChainText (float tubePath, float filterPath)

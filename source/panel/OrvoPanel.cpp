@@ -164,6 +164,9 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
             factory::applyPreset (apvts, id);
     };
 
+    for (auto& c : controls)
+        dials.push_back (&c->slider);
+
     setLookAndFeel (&lnf);
     setSize (canvasWidth, canvasHeight);
     setLayeredDrawing (true);
@@ -296,15 +299,6 @@ void OrvoPanel::setLayeredDrawing (bool shouldBeLayered)
     repaint();
 }
 
-std::vector<juce::Slider*> OrvoPanel::dials()
-{
-    std::vector<juce::Slider*> sliders;
-    sliders.reserve (controls.size());
-    for (auto& c : controls)
-        sliders.push_back (&c->slider);
-    return sliders;
-}
-
 void OrvoPanel::timerCallback()
 {
     if (! layered)
@@ -343,7 +337,7 @@ void OrvoPanel::paint (juce::Graphics& g)
         return;
     }
 
-    still.paint (g, *this, shown, dials());
+    still.paint (g, *this, shown, dials);
     paintFaceplateLive (g, shown);
 }
 

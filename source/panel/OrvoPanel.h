@@ -16,8 +16,8 @@ class OrvoAudioProcessor;
 // The front panel on its fixed 1290 x 780 canvas: 38 knobs bound to the parameters
 // (37 shown), the mode tabs, the range button, the preset selector and preset files.
 // Knobs work through attachments; tabs, the range button and presets set parameters
-// inside change gestures. A 40 ms tick repaints the live regions and keeps the tabs
-// and the range button in step with their parameters. Message thread only.
+// inside change gestures. A 40 ms tick repaints the live parts whose pixels changed and
+// keeps the tabs and the range button in step with their parameters. Message thread only.
 class OrvoPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -91,7 +91,6 @@ private:
     void showFileError();
     void repaintLiveRegions();
     void repaintChangedParts();
-    std::vector<juce::Slider*> dials();
 
     OrvoAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& apvts;
@@ -110,6 +109,7 @@ private:
     bool layered = true;
     FaceplateValues shown;  // what the live parts show: read by the tick, drawn by paint
     StillLayer still;
+    std::vector<juce::Slider*> dials;  // every knob's slider, whose bodies the still picture carries
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };
