@@ -144,6 +144,8 @@ struct PanelLayers : ::testing::Test
                   setPlain ("filterPath", returnOnly ? 0.0f : 1.0f);
               }, true },
             { "CV input", [&published] { published.cvConnected = true; }, true },
+            { "knob hidden", [this] { panel().getControl (2).slider.setVisible (false); }, true },
+            { "knob shown", [this] { panel().getControl (2).slider.setVisible (true); }, true },
             { "silence", [&published, this]
               {
                   published.cvConnected = false;
