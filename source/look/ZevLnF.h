@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The panel's look-and-feel: standard widgets drawn as dark metal hardware with
-// the tele primitives. No state of its own beyond the base class's colour table.
 // What a knob's body depends on that can change while the panel is open: where it is
 // and its accent. (Its scale's angles are set once, when the knob is made.)
 struct DialKey
@@ -19,6 +17,8 @@ struct DialKey
     bool operator!= (const DialKey& o) const noexcept { return ! operator== (o); }
 };
 
+// The panel's look-and-feel: standard widgets drawn as dark metal hardware with
+// the tele primitives. No state of its own beyond the base class's colour table.
 class ZevLnF : public juce::LookAndFeel_V4
 {
 public:
@@ -41,7 +41,7 @@ public:
                            float startAngle, float endAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
-    // A knob whose body is already on the plate under it (the panel's cached picture)
+    // A knob whose body is already on the plate under it (the panel's kept still picture)
     // draws only its pointer; drawDialBody() draws the rest as drawRotarySlider would,
     // in the slider's own coordinates.
     static void setDialBodyOnPlate (juce::Slider&, bool onPlate);
