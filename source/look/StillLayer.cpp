@@ -15,23 +15,30 @@ juce::Rectangle<int> unionOf (juce::Rectangle<int> a, juce::Rectangle<int> b)
 }
 }
 
-void paintStillPicture (juce::Graphics& g, const FaceplateValues& values, const std::vector<juce::Slider*>& dials)
+// As the framework paints a child: clipped to its bounds, origin at its corner.
+template <typename Child, typename Draw>
+void paintChild (juce::Graphics& g, Child& child, Draw&& draw)
+{
+    if (! child.isVisible() || ! g.clipRegionIntersects (child.getBounds()))
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (child.getBounds()))
+    {
+        g.setOrigin (child.getPosition());
+        draw (g, child);
+    }
+}
+
+void paintStillPicture (juce::Graphics& g, const FaceplateValues& values, const StillLayer::Children& children)
 {
     paintFaceplateStill (g, values);
 
-    // As the framework paints a child: clipped to its bounds, origin at its corner.
-    for (auto* dial : dials)
-    {
-        if (! dial->isVisible() || ! g.clipRegionIntersects (dial->getBounds()))
-            continue;
+    for (auto* dial : children.dials)
+        paintChild (g, *dial, ZevLnF::drawDialBody);
 
-        juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (dial->getBounds()))
-        {
-            g.setOrigin (dial->getPosition());
-            ZevLnF::drawDialBody (g, *dial);
-        }
-    }
+    for (auto* caption : children.captions)
+        paintChild (g, *caption, ZevLnF::drawCaption);
 }
 
 bool StillLayer::mappingFor (juce::Graphics& g, juce::Component& canvas, Mapping& m)
@@ -89,12 +96,24 @@ juce::Rectangle<int> StillLayer::onImage (juce::Rectangle<int> canvasArea) const
     return r.getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
 }
 
+std::vector<PlateKey> StillLayer::keysOf (const Children& children)
+{
+    std::vector<PlateKey> keys;
+    keys.reserve (children.dials.size() + children.captions.size());
+    for (auto* dial : children.dials)
+        keys.push_back (ZevLnF::dialKey (*dial));
+    for (auto* caption : children.captions)
+        keys.push_back (ZevLnF::captionKey (*caption));
+    return keys;
+}
+
 juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const FaceplateValues& values,
-                                                const std::vector<juce::Slider*>& dials) const
+                                                const Children& children) const
 {
     juce::RectangleList<int> stale;
+    const auto keys = keysOf (children);
 
-    if (drawnDials.size() != dials.size())
+    if (drawnChildren.size() != keys.size())
     {
         stale.add (canvas.getLocalBounds());
         return stale;
@@ -103,13 +122,10 @@ juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const F
     for (auto& r : faceplateStillChanges (drawnValues, values))
         stale.add (r);
 
-    for (size_t i = 0; i < dials.size(); ++i)
-    {
-        const auto key = ZevLnF::dialKey (*dials[i]);
-        if (key != drawnDials[i])
-            stale.add (unionOf (drawnDials[i].visible ? drawnDials[i].bounds : juce::Rectangle<int>(),
-                                key.visible ? key.bounds : juce::Rectangle<int>()));
-    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != drawnChildren[i])
+            stale.add (unionOf (drawnChildren[i].visible ? drawnChildren[i].bounds : juce::Rectangle<int>(),
+                                keys[i].visible ? keys[i].bounds : juce::Rectangle<int>()));
 
     return stale;
 }
@@ -117,16 +133,16 @@ juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const F
 void StillLayer::reset()
 {
     image = {};
-    drawnDials.clear();
+    drawnChildren.clear();
 }
 
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
-                        const std::vector<juce::Slider*>& dials)
+                        const Children& children)
 {
     Mapping now;
     if (! mappingFor (g, canvas, now))
     {
-        paintStillPicture (g, values, dials);
+        paintStillPicture (g, values, children);
         return;
     }
 
@@ -142,7 +158,7 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     }
     else
     {
-        for (auto& r : staleArea (canvas, values, dials))
+        for (auto& r : staleArea (canvas, values, children))
             redraw.add (onImage (r));
     }
 
@@ -154,12 +170,10 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         ig.setColour (juce::Colours::transparentBlack);
         ig.getInternalContext().fillRect (redraw.getBounds(), true); // a clean slate, as a new image
         mapping.applyTo (ig);
-        paintStillPicture (ig, values, dials);
+        paintStillPicture (ig, values, children);
 
         drawnValues = values;
-        drawnDials.clear();
-        for (auto* dial : dials)
-            drawnDials.push_back (ZevLnF::dialKey (*dial));
+        drawnChildren = keysOf (children);
     }
 
     // Image pixels land on device pixels: a plain copy, never resampled.

@@ -15,9 +15,16 @@
 class StillLayer
 {
 public:
-    // Draws the still picture of the canvas component, whose children the dials are, into
-    // its own paint context. The knobs then draw only their pointers (ZevLnF::setDialBodyOnPlate).
-    void paint (juce::Graphics&, juce::Component& canvas, const FaceplateValues&, const std::vector<juce::Slider*>& dials);
+    // The canvas's children whose still parts the picture carries: the knobs' bodies
+    // (ZevLnF::setDialBodyOnPlate) and the captions (ZevLnF::setCaptionOnPlate).
+    struct Children
+    {
+        std::vector<juce::Slider*> dials;
+        std::vector<juce::Label*> captions;
+    };
+
+    // Draws the still picture of the canvas component into its own paint context.
+    void paint (juce::Graphics&, juce::Component& canvas, const FaceplateValues&, const Children&);
 
     // Forgets the picture; the next paint draws it afresh.
     void reset();
@@ -40,16 +47,18 @@ private:
     };
 
     static bool mappingFor (juce::Graphics&, juce::Component&, Mapping&);
-    juce::RectangleList<int> staleArea (juce::Component&, const FaceplateValues&, const std::vector<juce::Slider*>&) const;
+    juce::RectangleList<int> staleArea (juce::Component&, const FaceplateValues&, const Children&) const;
+    static std::vector<PlateKey> keysOf (const Children&);
     juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
 
     juce::Image image;
     Mapping mapping;
     FaceplateValues drawnValues;
-    std::vector<DialKey> drawnDials;
+    std::vector<PlateKey> drawnChildren; // dials, then captions
     int redraws = 0;
 };
 
 // The still picture drawn straight into a context in canvas coordinates: the faceplate's
-// still layer, then each visible dial's body as the dial would draw it.
-void paintStillPicture (juce::Graphics&, const FaceplateValues&, const std::vector<juce::Slider*>& dials);
+// still layer, then each visible dial's body as the dial would draw it, then each
+// visible caption as the label would draw it.
+void paintStillPicture (juce::Graphics&, const FaceplateValues&, const StillLayer::Children&);

@@ -95,7 +95,15 @@ void ZevLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 
 namespace
 {
-const juce::Identifier dialOnPlate ("orvoDialOnPlate");
+const juce::Identifier dialOnPlate ("orvoDialOnPlate"), captionOnPlate ("orvoCaptionOnPlate");
+
+void setFlag (juce::Component& c, const juce::Identifier& flag, bool on)
+{
+    if (on)
+        c.getProperties().set (flag, true);
+    else
+        c.getProperties().remove (flag);
+}
 
 // Centre and radius of the dial drawn in a slider's dial rectangle.
 struct DialGeometry
@@ -132,10 +140,7 @@ void ZevLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int h
 
 void ZevLnF::setDialBodyOnPlate (juce::Slider& slider, bool onPlate)
 {
-    if (onPlate)
-        slider.getProperties().set (dialOnPlate, true);
-    else
-        slider.getProperties().remove (dialOnPlate);
+    setFlag (slider, dialOnPlate, onPlate);
 }
 
 bool ZevLnF::isDialBodyOnPlate (juce::Slider& slider)
@@ -151,10 +156,34 @@ void ZevLnF::drawDialBody (juce::Graphics& g, juce::Slider& slider)
     tele::dialBody (g, d.cx, d.cy, d.r, rotary.startAngleRadians, rotary.endAngleRadians, dialAccent (slider));
 }
 
-DialKey ZevLnF::dialKey (juce::Slider& slider)
+PlateKey ZevLnF::dialKey (juce::Slider& slider)
 {
     return { slider.getBounds(), slider.getLookAndFeel().getSliderLayout (slider).sliderBounds,
-             dialAccent (slider).getARGB(), slider.isVisible() };
+             dialAccent (slider).getARGB(), slider.isVisible(), {} };
+}
+
+void ZevLnF::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (! label.getProperties().contains (captionOnPlate))
+        LookAndFeel_V4::drawLabel (g, label);
+}
+
+void ZevLnF::setCaptionOnPlate (juce::Label& label, bool onPlate)
+{
+    setFlag (label, captionOnPlate, onPlate);
+}
+
+void ZevLnF::drawCaption (juce::Graphics& g, juce::Label& label)
+{
+    if (auto* own = dynamic_cast<ZevLnF*> (&label.getLookAndFeel()))
+        own->LookAndFeel_V4::drawLabel (g, label);
+    else
+        label.getLookAndFeel().drawLabel (g, label);
+}
+
+PlateKey ZevLnF::captionKey (juce::Label& label)
+{
+    return { label.getBounds(), {}, label.findColour (juce::Label::textColourId).getARGB(), label.isVisible(), label.getText() };
 }
 
 juce::Label* ZevLnF::createSliderTextBox (juce::Slider& slider)

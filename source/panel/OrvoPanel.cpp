@@ -165,7 +165,10 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
     };
 
     for (auto& c : controls)
-        dials.push_back (&c->slider);
+    {
+        onPlate.dials.push_back (&c->slider);
+        onPlate.captions.push_back (&c->label);
+    }
 
     setLookAndFeel (&lnf);
     setSize (canvasWidth, canvasHeight);
@@ -293,7 +296,10 @@ void OrvoPanel::setLayeredDrawing (bool shouldBeLayered)
 {
     layered = shouldBeLayered;
     for (auto& c : controls)
+    {
         ZevLnF::setDialBodyOnPlate (c->slider, layered);
+        ZevLnF::setCaptionOnPlate (c->label, layered);
+    }
 
     shown = FaceplateValues::read (processor, rangeButton.getToggleState());
     repaint();
@@ -337,7 +343,7 @@ void OrvoPanel::paint (juce::Graphics& g)
         return;
     }
 
-    still.paint (g, *this, shown, dials);
+    still.paint (g, *this, shown, onPlate);
     paintFaceplateLive (g, shown);
 }
 

@@ -109,7 +109,7 @@ private:
     bool layered = true;
     FaceplateValues shown;  // what the live parts show: read by the tick, drawn by paint
     StillLayer still;
-    std::vector<juce::Slider*> dials;  // every knob's slider, whose bodies the still picture carries
+    StillLayer::Children onPlate;  // every knob's slider and caption, drawn in part into the still picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };
