@@ -156,6 +156,25 @@ void tickWhileAudioPlays (benchmark::State& state, bool layered)
 BENCHMARK_CAPTURE (tickWhileAudioPlays, layered, true)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE (tickWhileAudioPlays, reference, false)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// A knob whose body changes (as when the mouse enters or leaves it): the still picture
+// redraws that knob's area, and the window repaints it. Hiding and showing the knob
+// takes the same way through the drawing as its accent changing.
+void knobBodyChange (benchmark::State& state, bool layered)
+{
+    Window window (layered);
+    auto& slider = window.editor.getPanel().getControl (2).slider;
+
+    for (auto _ : state)
+    {
+        window.recorder->regions.clear();
+        slider.setVisible (! slider.isVisible());
+        const auto regions = window.recorder->regions;
+        window.paint (regions);
+    }
+}
+BENCHMARK_CAPTURE (knobBodyChange, layered, true)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (knobBodyChange, reference, false)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 void idleTick (benchmark::State& state, bool layered)
 {
     Window window (layered);
