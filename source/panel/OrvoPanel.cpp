@@ -1,5 +1,6 @@
 #include "OrvoPanel.h"
 
+#include "engine/Step.h"
 #include "look/Faceplate.h"
 #include "look/Tele.h"
 #include "look/ZevColours.h"
@@ -86,7 +87,8 @@ juce::String stepNamesFor (const juce::String& id, float min, float max, float s
         if (id == list.id)
             return list.names;
 
-    return (min == 0.0f && max == 1.0f && step == 1.0f) ? onOffNames : "";
+    const bool onOff = orvo::isStep (min, 0.0f) && orvo::isStep (max, 1.0f) && orvo::isStep (step, 1.0f);
+    return onOff ? onOffNames : "";
 }
 
 // modFreq runs 0 .. 1 and reads as 0.1 .. 30 Hz on an exponential scale.
