@@ -476,8 +476,10 @@ TEST_F (PanelTest, LayoutBeforeTheTickLightsBothPageAndMode)
     EXPECT_EQ (panel.getPage(), 2);
 }
 
+// The reference drawing's tick; the layered drawing's tick is in PanelLayerTests.
 TEST_F (PanelTest, RefreshTickInvalidatesTheLiveRegions)
 {
+    panel.setLayeredDrawing (false);
     std::vector<juce::Rectangle<int>> areas;
     panel.setCachedComponentImage (new RepaintRecorder (areas));
 

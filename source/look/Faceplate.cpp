@@ -9,6 +9,54 @@ namespace
 {
 const juce::String arrow ("    >    ");
 const juce::Colour glassDark (0xff10110f);
+constexpr int outputRow = 620, modRow = 664;
+
+// Canvas areas of the parts that change, each covering every pixel its part can touch.
+const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 54, 17),
+                           barArea (24, 538, 210, 4), legendArea (384, 134, 108, 18),
+                           outputChainArea (648, 491, 604, 24), returnChainArea (648, 524, 604, 24),
+                           correlationArea (903, 718, 364, 22), sourceArea (903, 742, 364, 22),
+                           modLabelArea (906, modRow, 82, 40);
+
+juce::Rectangle<int> lampArea (int k)
+{
+    return { 299 + 87 * k, 541, 16, 16 };
+}
+
+struct LampSpec { const char* caption; juce::Colour colour; };
+const LampSpec lampSpecs[4] { { "INPUT", ZevColours::sodium }, { "CV IN", ZevColours::cold },
+                              { "L OUT", ZevColours::sodium }, { "R OUT", ZevColours::sodium } };
+
+juce::Colour lampColour (int k, float v)
+{
+    return lampSpecs[k].colour.withAlpha (juce::jmin (2.0f * v + 0.08f, 1.0f));
+}
+
+juce::Colour modLampColour (float m)
+{
+    return ZevColours::cold.withAlpha (0.35f + 0.65f * juce::jlimit (0.0f, 1.0f, 0.5f + 0.5f * m));
+}
+
+juce::Colour haloColour (float glow)
+{
+    return ZevColours::sodium.withAlpha (0.15f + 0.77f * glow);
+}
+
+juce::Colour filamentColour (float glow)
+{
+    return ZevColours::sodium.interpolatedWith (juce::Colour (0xffffdf93), juce::jlimit (0.0f, 1.0f, glow))
+                             .withAlpha (0.52f + 0.48f * glow);
+}
+
+juce::String modTraceLabel (bool cv)
+{
+    return cv ? "CV IN" : "MOD L";
+}
+
+void textLine (juce::Graphics& g, const juce::String& s, float x, float y, float w, float h)
+{
+    g.drawText (s, juce::Rectangle<float> (x, y, w, h), juce::Justification::centredLeft, true);
+}
 
 void cheek (juce::Graphics& g, int x)
 {
@@ -26,7 +74,33 @@ void window (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
 }
 
-void valve (juce::Graphics& g, float glow)
+// Background, cheeks, badge, header, preset window and the two upper-left plates.
+void backdrop (juce::Graphics& g)
+{
+    g.fillAll (ZevColours::ground);
+    cheek (g, 0);
+    cheek (g, 1281);
+
+    tele::metal (g, { 15.0f, 6.0f, 180.0f, 39.0f }, juce::Colour (0xffcca96d), 4.0f);
+    g.setColour (juce::Colour (0xff28251e));
+    g.setFont (tele::font (30.81f, juce::Font::bold).withHorizontalScale (0.84f));
+    g.drawFittedText ("ORVO", { 29, 7, 152, 37 }, juce::Justification::centred, 1);
+    tele::screw (g, 23.0f, 25.5f, -0.6f);
+    tele::screw (g, 187.0f, 25.5f, 0.7f);
+
+    g.setColour (ZevColours::muted);
+    g.setFont (tele::font (11.5f, juce::Font::bold));
+    g.drawFittedText (juce::CharPointer_UTF8 ("ANALOG MELDRA  \xc2\xb7  TRONVIK  /  KWORBIX AUDIO"),
+                      { 206, 0, 205, 50 }, juce::Justification::centredLeft, 2);
+
+    window (g, { 505.0f, 6.0f, 520.0f, 40.0f }, 4.0f);
+
+    drawPanel (g, { 12, 56, 238, 522 }, "MASTER", {});
+    drawPanel (g, { 260, 56, 356, 522 }, "MELDRA", "BBD");
+}
+
+// Socket, glass, rods and plates.
+void valveBody (juce::Graphics& g)
 {
     g.setColour (ZevColours::line);
     for (int i = 0; i < 3; ++i)
@@ -55,13 +129,16 @@ void valve (juce::Graphics& g, float glow)
         g.setColour (ZevColours::line2);
         g.fillRect (410, y, 56, 1);
     }
+}
 
-    g.setGradientFill (juce::ColourGradient (ZevColours::sodium.withAlpha (0.15f + 0.77f * glow), 438.0f, 283.0f,
+// Halo, grid wires and heater strokes, and the reflections on the glass over them.
+void valveGlow (juce::Graphics& g, float glow)
+{
+    g.setGradientFill (juce::ColourGradient (haloColour (glow), 438.0f, 283.0f,
                                              ZevColours::sodium.withAlpha (0.0f), 495.0f, 283.0f, true));
     g.fillEllipse (381.0f, 220.0f, 114.0f, 126.0f);
 
-    const auto filament = ZevColours::sodium.interpolatedWith (juce::Colour (0xffffdf93), juce::jlimit (0.0f, 1.0f, glow))
-                                            .withAlpha (0.52f + 0.48f * glow);
+    const auto filament = filamentColour (glow);
     for (int i = 0; i <= 13; ++i)
     {
         const float y = 245.0f + 5.4f * (float) i;
@@ -77,33 +154,110 @@ void valve (juce::Graphics& g, float glow)
     g.fillRoundedRectangle (421.0f, 191.0f, 34.0f, 4.0f, 2.0f);
 }
 
-void levelLamps (juce::Graphics& g, const orvo::PublishedValues& v)
+void modLamp (juce::Graphics& g, float m, bool cv)
 {
-    struct Lamp { const char* caption; const std::atomic<float>& value; juce::Colour colour; };
-    const Lamp lamps[] { { "INPUT", v.inputPeak, ZevColours::sodium },
-                         { "CV IN", v.cvPeak,    ZevColours::cold },
-                         { "L OUT", v.outPeakL,  ZevColours::sodium },
-                         { "R OUT", v.outPeakR,  ZevColours::sodium } };
-
+    g.setColour (modLampColour (m));
+    g.fillEllipse (408.0f, 87.0f, 9.0f, 9.0f);
     g.setFont (tele::font (10.0f, juce::Font::bold));
-    for (int k = 0; k < 4; ++k)
-    {
-        const float X = 87.0f * (float) k;
-        g.setColour (ZevColours::muted);
-        g.drawText (lamps[k].caption, juce::Rectangle<float> (267.0f + X, 518.0f, 80.0f, 14.0f), juce::Justification::centred, true);
-        g.setColour (ZevColours::line2);
-        g.fillEllipse (294.0f + X, 536.0f, 26.0f, 26.0f);
-        g.setColour (glassDark);
-        g.fillEllipse (297.0f + X, 539.0f, 20.0f, 20.0f);
-        g.setColour (lamps[k].colour.withAlpha (juce::jmin (2.0f * lamps[k].value.load() + 0.08f, 1.0f)));
-        g.fillEllipse (300.0f + X, 542.0f, 14.0f, 14.0f);
-    }
+    textLine (g, cv ? "CV" : "LFO", 422.0f, 84.0f, 38.0f, 15.0f);
 }
 
-void textLine (juce::Graphics& g, const juce::String& s, float x, float y, float w, float h)
+// A level lamp's caption, bezel and well.
+void lampFitting (juce::Graphics& g, int k)
 {
-    g.drawText (s, juce::Rectangle<float> (x, y, w, h), juce::Justification::centredLeft, true);
+    const float X = 87.0f * (float) k;
+    g.setFont (tele::font (10.0f, juce::Font::bold));
+    g.setColour (ZevColours::muted);
+    g.drawText (lampSpecs[k].caption, juce::Rectangle<float> (267.0f + X, 518.0f, 80.0f, 14.0f), juce::Justification::centred, true);
+    g.setColour (ZevColours::line2);
+    g.fillEllipse (294.0f + X, 536.0f, 26.0f, 26.0f);
+    g.setColour (glassDark);
+    g.fillEllipse (297.0f + X, 539.0f, 20.0f, 20.0f);
 }
+
+void lampLight (juce::Graphics& g, int k, float v)
+{
+    g.setColour (lampColour (k, v));
+    g.fillEllipse (300.0f + 87.0f * (float) k, 542.0f, 14.0f, 14.0f);
+}
+
+void stageLegend (juce::Graphics& g, bool longRange)
+{
+    g.setFont (tele::font (10.0f, juce::Font::bold));
+    g.setColour (ZevColours::muted);
+    g.drawText (longRange ? "4096 STAGES" : "1024 STAGES", juce::Rectangle<float> (385.0f, 135.0f, 106.0f, 16.0f),
+                juce::Justification::centred, true);
+}
+
+void lowerPlates (juce::Graphics& g)
+{
+    drawPanel (g, { 626, 56, 652, 259 }, "VINTAGE ENSEMBLE", "STEREO");
+    drawPanel (g, { 626, 325, 652, 253 }, "PATCHER", "SIGNAL PATH");
+    drawPanel (g, { 12, 588, 320, 186 }, "TUBE", {});
+    drawPanel (g, { 342, 588, 541, 186 }, "MODULATION", {});
+    drawPanel (g, { 893, 588, 385, 186 }, "SCOPE", "METERS");
+}
+
+void headings (juce::Graphics& g)
+{
+    g.setColour (ZevColours::muted);
+    g.setFont (tele::font (11.0f));
+    textLine (g, "FLANGER", 24.0f, 387.0f, 185.0f, 18.0f);
+    textLine (g, "INPUT LEVEL", 24.0f, 512.0f, 180.0f, 16.0f);
+}
+
+void levelBar (juce::Graphics& g, float outLevel)
+{
+    g.setColour (ZevColours::cold);
+    g.fillRect (24, 538, levelBarWidth (outLevel), 4);
+}
+
+void flowLines (juce::Graphics& g, float tubePath, float filterPath)
+{
+    g.setColour (ZevColours::cold);
+    g.setFont (tele::font (13.0f, juce::Font::bold));
+    textLine (g, outputChainText (tubePath, filterPath), 650.0f, 492.0f, 600.0f, 22.0f);
+    textLine (g, returnChainText (tubePath, filterPath), 650.0f, 525.0f, 600.0f, 22.0f);
+}
+
+void readouts (juce::Graphics& g, const FaceplateValues& v)
+{
+    g.setColour (ZevColours::cold);
+    g.setFont (tele::font (13.0f, juce::Font::bold));
+    textLine (g, correlationReadout (v.correlation, v.sideAmount), 905.0f, 719.0f, 360.0f, 20.0f);
+    textLine (g, sourceReadout (v.cvConnected, v.delayMs), 905.0f, 743.0f, 360.0f, 20.0f);
+}
+
+void addIf (juce::RectangleList<int>& list, bool changed, juce::Rectangle<int> area)
+{
+    if (changed)
+        list.add (area);
+}
+}
+
+FaceplateValues FaceplateValues::read (const OrvoAudioProcessor& processor, bool longRange)
+{
+    const auto& analysis = processor.analysis();
+    const auto& p = analysis.published;
+
+    FaceplateValues v;
+    v.cvConnected = p.cvConnected.load();
+    v.longRange = longRange;
+    v.tubeGlow = p.tubeGlow.load();
+    v.modValue = p.modValue.load();
+    v.outLevel = p.outLevel.load();
+    v.peaks[0] = p.inputPeak.load();
+    v.peaks[1] = p.cvPeak.load();
+    v.peaks[2] = p.outPeakL.load();
+    v.peaks[3] = p.outPeakR.load();
+    v.correlation = p.correlation.load();
+    v.sideAmount = p.sideAmount.load();
+    v.delayMs = p.delayMs.load();
+    v.tubePath = processor.apvts.getRawParameterValue ("tubePath")->load();
+    v.filterPath = processor.apvts.getRawParameterValue ("filterPath")->load();
+    v.outputColumns = readColumns (analysis.outputTrace);
+    v.modColumns = readColumns (analysis.modTrace);
+    return v;
 }
 
 juce::String routeLabel (float tubePath, float filterPath, int k)
@@ -140,68 +294,94 @@ int levelBarWidth (float outLevel) noexcept
 
 void paintFaceplate (juce::Graphics& g, const OrvoAudioProcessor& processor, bool longRange)
 {
-    const auto& analysis = processor.analysis();
-    const auto& published = analysis.published;
-    const bool cv = published.cvConnected.load();
+    paintFaceplate (g, FaceplateValues::read (processor, longRange));
+}
 
-    g.fillAll (ZevColours::ground);
-    cheek (g, 0);
-    cheek (g, 1281);
+void paintFaceplate (juce::Graphics& g, const FaceplateValues& v)
+{
+    backdrop (g);
+    valveBody (g);
+    valveGlow (g, v.tubeGlow);
+    modLamp (g, v.modValue, v.cvConnected);
 
-    tele::metal (g, { 15.0f, 6.0f, 180.0f, 39.0f }, juce::Colour (0xffcca96d), 4.0f);
-    g.setColour (juce::Colour (0xff28251e));
-    g.setFont (tele::font (30.81f, juce::Font::bold).withHorizontalScale (0.84f));
-    g.drawFittedText ("ORVO", { 29, 7, 152, 37 }, juce::Justification::centred, 1);
-    tele::screw (g, 23.0f, 25.5f, -0.6f);
-    tele::screw (g, 187.0f, 25.5f, 0.7f);
+    for (int k = 0; k < 4; ++k)
+    {
+        lampFitting (g, k);
+        lampLight (g, k, v.peaks[k]);
+    }
 
-    g.setColour (ZevColours::muted);
-    g.setFont (tele::font (11.5f, juce::Font::bold));
-    g.drawFittedText (juce::CharPointer_UTF8 ("ANALOG MELDRA  \xc2\xb7  TRONVIK  /  KWORBIX AUDIO"),
-                      { 206, 0, 205, 50 }, juce::Justification::centredLeft, 2);
+    stageLegend (g, v.longRange);
+    lowerPlates (g);
 
-    window (g, { 505.0f, 6.0f, 520.0f, 40.0f }, 4.0f);
+    drawTraceWindow (g, "OUT L", ZevColours::sodium, outputRow);
+    drawTracePlot (g, v.outputColumns, ZevColours::sodium, outputRow);
+    drawTraceWindow (g, modTraceLabel (v.cvConnected), ZevColours::cold, modRow);
+    drawTracePlot (g, v.modColumns, ZevColours::cold, modRow);
 
-    drawPanel (g, { 12, 56, 238, 522 }, "MASTER", {});
-    drawPanel (g, { 260, 56, 356, 522 }, "MELDRA", "BBD");
+    headings (g);
+    levelBar (g, v.outLevel);
+    flowLines (g, v.tubePath, v.filterPath);
+    readouts (g, v);
+}
 
-    valve (g, published.tubeGlow.load());
+void paintFaceplateStill (juce::Graphics& g, const FaceplateValues& v)
+{
+    backdrop (g);
+    valveBody (g);
+    for (int k = 0; k < 4; ++k)
+        lampFitting (g, k);
+    stageLegend (g, v.longRange);
+    lowerPlates (g);
+    drawTraceWindow (g, "OUT L", ZevColours::sodium, outputRow);
+    drawTraceWindow (g, modTraceLabel (v.cvConnected), ZevColours::cold, modRow);
+    headings (g);
+    flowLines (g, v.tubePath, v.filterPath);
+}
 
-    const float m = published.modValue.load();
-    g.setColour (ZevColours::cold.withAlpha (0.35f + 0.65f * juce::jlimit (0.0f, 1.0f, 0.5f + 0.5f * m)));
-    g.fillEllipse (408.0f, 87.0f, 9.0f, 9.0f);
-    g.setFont (tele::font (10.0f, juce::Font::bold));
-    textLine (g, cv ? "CV" : "LFO", 422.0f, 84.0f, 38.0f, 15.0f);
+void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v)
+{
+    // Each part only where the clip reaches it: most repaints cover one or two of them.
+    if (g.clipRegionIntersects (glowArea))
+        valveGlow (g, v.tubeGlow);
+    if (g.clipRegionIntersects (modLampArea))
+        modLamp (g, v.modValue, v.cvConnected);
+    for (int k = 0; k < 4; ++k)
+        if (g.clipRegionIntersects (lampArea (k)))
+            lampLight (g, k, v.peaks[k]);
+    if (g.clipRegionIntersects (tracePlotArea (outputRow)))
+        drawTracePlot (g, v.outputColumns, ZevColours::sodium, outputRow);
+    if (g.clipRegionIntersects (tracePlotArea (modRow)))
+        drawTracePlot (g, v.modColumns, ZevColours::cold, modRow);
+    if (g.clipRegionIntersects (barArea))
+        levelBar (g, v.outLevel);
+    if (g.clipRegionIntersects (correlationArea.getUnion (sourceArea)))
+        readouts (g, v);
+}
 
-    levelLamps (g, published);
+juce::RectangleList<int> faceplateStillChanges (const FaceplateValues& shown, const FaceplateValues& next)
+{
+    juce::RectangleList<int> changes;
+    addIf (changes, shown.longRange != next.longRange, legendArea);
+    addIf (changes, outputChainText (shown.tubePath, shown.filterPath) != outputChainText (next.tubePath, next.filterPath), outputChainArea);
+    addIf (changes, returnChainText (shown.tubePath, shown.filterPath) != returnChainText (next.tubePath, next.filterPath), returnChainArea);
+    addIf (changes, shown.cvConnected != next.cvConnected, modLabelArea);
+    return changes;
+}
 
-    g.setColour (ZevColours::muted);
-    g.drawText (longRange ? "4096 STAGES" : "1024 STAGES", juce::Rectangle<float> (385.0f, 135.0f, 106.0f, 16.0f),
-                juce::Justification::centred, true);
+juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const FaceplateValues& next)
+{
+    auto changes = faceplateStillChanges (shown, next);
 
-    drawPanel (g, { 626, 56, 652, 259 }, "VINTAGE ENSEMBLE", "STEREO");
-    drawPanel (g, { 626, 325, 652, 253 }, "PATCHER", "SIGNAL PATH");
-    drawPanel (g, { 12, 588, 320, 186 }, "TUBE", {});
-    drawPanel (g, { 342, 588, 541, 186 }, "MODULATION", {});
-    drawPanel (g, { 893, 588, 385, 186 }, "SCOPE", "METERS");
-
-    drawTrace (g, analysis.outputTrace, 0, "OUT L", ZevColours::sodium, false, 620);
-    drawTrace (g, analysis.modTrace, 0, cv ? "CV IN" : "MOD L", ZevColours::cold, false, 664);
-
-    g.setColour (ZevColours::muted);
-    g.setFont (tele::font (11.0f));
-    textLine (g, "FLANGER", 24.0f, 387.0f, 185.0f, 18.0f);
-    textLine (g, "INPUT LEVEL", 24.0f, 512.0f, 180.0f, 16.0f);
-
-    g.setColour (ZevColours::cold);
-    g.fillRect (24, 538, levelBarWidth (published.outLevel.load()), 4);
-
-    const float tubePath = processor.apvts.getRawParameterValue ("tubePath")->load();
-    const float filterPath = processor.apvts.getRawParameterValue ("filterPath")->load();
-    g.setFont (tele::font (13.0f, juce::Font::bold));
-    textLine (g, outputChainText (tubePath, filterPath), 650.0f, 492.0f, 600.0f, 22.0f);
-    textLine (g, returnChainText (tubePath, filterPath), 650.0f, 525.0f, 600.0f, 22.0f);
-
-    textLine (g, correlationReadout (published.correlation.load(), published.sideAmount.load()), 905.0f, 719.0f, 360.0f, 20.0f);
-    textLine (g, sourceReadout (cv, published.delayMs.load()), 905.0f, 743.0f, 360.0f, 20.0f);
+    addIf (changes, haloColour (shown.tubeGlow) != haloColour (next.tubeGlow)
+                     || filamentColour (shown.tubeGlow) != filamentColour (next.tubeGlow), glowArea);
+    addIf (changes, modLampColour (shown.modValue) != modLampColour (next.modValue)
+                     || shown.cvConnected != next.cvConnected, modLampArea);
+    for (int k = 0; k < 4; ++k)
+        addIf (changes, lampColour (k, shown.peaks[k]) != lampColour (k, next.peaks[k]), lampArea (k));
+    addIf (changes, shown.outputColumns != next.outputColumns, tracePlotArea (outputRow));
+    addIf (changes, shown.modColumns != next.modColumns, tracePlotArea (modRow));
+    addIf (changes, levelBarWidth (shown.outLevel) != levelBarWidth (next.outLevel), barArea);
+    addIf (changes, correlationReadout (shown.correlation, shown.sideAmount) != correlationReadout (next.correlation, next.sideAmount), correlationArea);
+    addIf (changes, sourceReadout (shown.cvConnected, shown.delayMs) != sourceReadout (next.cvConnected, next.delayMs), sourceArea);
+    return changes;
 }

@@ -6,11 +6,41 @@
 
 class OrvoAudioProcessor;
 
+// Everything the faceplate shows that can change while the panel is open, read with one
+// atomic load per value (values from two blocks may mix).
+struct FaceplateValues
+{
+    bool cvConnected = false, longRange = false;
+    float tubeGlow = 0.0f, modValue = 0.0f, outLevel = 0.0f;
+    float peaks[4] {};  // input, CV, left out, right out
+    float correlation = 0.0f, sideAmount = 0.0f, delayMs = 0.0f;
+    float tubePath = 0.0f, filterPath = 0.0f;
+    TraceColumns outputColumns {}, modColumns {};
+
+    // longRange is the range button's toggle state.
+    static FaceplateValues read (const OrvoAudioProcessor&, bool longRange);
+};
+
 // Paints the faceplate behind the panel's controls, in canvas coordinates: plates,
 // valve, lamps, level bar, scopes, signal-flow lines and readouts. Every live value is
 // one atomic load of the processor's published values or raw parameters; nothing is cached.
 // longRange is the range button's toggle state.
 void paintFaceplate (juce::Graphics&, const OrvoAudioProcessor&, bool longRange);
+void paintFaceplate (juce::Graphics&, const FaceplateValues&);
+
+// The same picture in two layers. The still layer holds everything that changes only
+// with the range button, the path settings and the CV input (the parts of the picture
+// that faceplateStillChanges names); the live layer, drawn over it, holds the rest.
+// Still then live gives paintFaceplate's pixels: no live part overlaps a later still one.
+void paintFaceplateStill (juce::Graphics&, const FaceplateValues&);
+void paintFaceplateLive (juce::Graphics&, const FaceplateValues&);
+
+// Canvas areas whose pixels differ between two sets of values: the live parts whose
+// drawn colour, width, text or columns differ, and the still parts whose text differs.
+juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const FaceplateValues& next);
+
+// The still layer's areas that differ between two sets of values.
+juce::RectangleList<int> faceplateStillChanges (const FaceplateValues& shown, const FaceplateValues& next);
 
 // The two stages of one chain: k = 2 the output chain, k = 1 the return chain.
 // A stage whose path setting equals k is bypassed on that chain ("DIRECT").

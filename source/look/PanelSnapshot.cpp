@@ -3,10 +3,11 @@
 #include "look/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
-juce::Image snapshotPanel (OrvoAudioProcessor& processor, float scale)
+juce::Image snapshotPanel (OrvoAudioProcessor& processor, float scale, bool layered)
 {
     OrvoAudioProcessorEditor editor (processor);
     editor.setSize (OrvoPanel::canvasWidth, OrvoPanel::canvasHeight);
+    editor.getPanel().setLayeredDrawing (layered);
     editor.getPanel().timerCallback(); // tabs and range button as the parameters stand
 
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);

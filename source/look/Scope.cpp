@@ -11,12 +11,28 @@ float rowFor (int16_t v) noexcept
 {
     return (float) v / -32767.0f * halfHeight + zeroLine;
 }
+
+// Everything in a row is drawn with the window's top-left corner at (0, 6).
+juce::AffineTransform rowOrigin (int y)
+{
+    return juce::AffineTransform::translation (0.0f, (float) (y - 6));
+}
 }
 
-void drawTrace (juce::Graphics& g, const orvo::ScopeTrace& trace, int, juce::String label, juce::Colour c, bool, int y)
+TraceColumns readColumns (const orvo::ScopeTrace& trace)
+{
+    constexpr int mask = orvo::ScopeTrace::numPoints - 1;
+    const auto start = (uint32_t) trace.writePos.load();
+    TraceColumns columns;
+    for (int i = 0; i <= mask; ++i)
+        columns[(size_t) i] = trace.points[(start + (uint32_t) i) & (uint32_t) mask].load();
+    return columns;
+}
+
+void drawTraceWindow (juce::Graphics& g, const juce::String& label, juce::Colour c, int y)
 {
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::translation (0.0f, (float) (y - 6)));
+    g.addTransform (rowOrigin (y));
 
     tele::metal (g, { 898.0f, 6.0f, 375.0f, 40.0f }, juce::Colour (0xff171713), 3.0f);
     g.setColour (ZevColours::line);
@@ -30,19 +46,24 @@ void drawTrace (juce::Graphics& g, const orvo::ScopeTrace& trace, int, juce::Str
     g.fillRect ((int) plotLeft, (int) zeroLine, (int) plotWidth, 1);
     for (int j = 0; j <= 8; ++j)
         g.fillRect ((int) (plotLeft + 34.25f * (float) j), 11, 1, 30);
+}
 
-    constexpr int mask = orvo::ScopeTrace::numPoints - 1;
-    const auto start = (uint32_t) trace.writePos.load();
+void drawTracePlot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (rowOrigin (y));
+
+    constexpr int last = orvo::ScopeTrace::numPoints - 1;
     juce::Path envelope, centre;
     envelope.preallocateSpace (3 * 2 * orvo::ScopeTrace::numPoints);
     centre.preallocateSpace (3 * orvo::ScopeTrace::numPoints);
 
-    for (int i = 0; i <= mask; ++i)
+    for (int i = 0; i <= last; ++i)
     {
-        const auto word = trace.points[(start + (uint32_t) i) & (uint32_t) mask].load();
+        const auto word = columns[(size_t) i];
         const float yLo = rowFor (orvo::ScopeTrace::minimumOf (word));
         const float yHi = rowFor (orvo::ScopeTrace::maximumOf (word));
-        const float x = plotLeft + (float) i * plotWidth / (float) mask;
+        const float x = plotLeft + (float) i * plotWidth / (float) last;
         const float mid = (yLo + yHi) * 0.5f;
 
         envelope.startNewSubPath (x, yLo);
@@ -58,4 +79,16 @@ void drawTrace (juce::Graphics& g, const orvo::ScopeTrace& trace, int, juce::Str
     g.strokePath (envelope, juce::PathStrokeType (1.05f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     g.setColour (c);
     g.strokePath (centre, juce::PathStrokeType (1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+}
+
+void drawTrace (juce::Graphics& g, const orvo::ScopeTrace& trace, int, juce::String label, juce::Colour c, bool, int y)
+{
+    drawTraceWindow (g, label, c, y);
+    drawTracePlot (g, readColumns (trace), c, y);
+}
+
+juce::Rectangle<int> tracePlotArea (int y)
+{
+    // Plot strokes reach a little over a pixel past the columns and the full-scale rows.
+    return { (int) plotLeft - 3, y - 6 + (int) (zeroLine - halfHeight) - 3, (int) plotWidth + 6, (int) (2.0f * halfHeight) + 6 };
 }

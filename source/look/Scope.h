@@ -4,9 +4,23 @@
 
 #include "engine/ScopeTrace.h"
 
+#include <array>
+#include <cstdint>
+
 // One scope row in canvas coordinates: the window's top edge lands on y, the plot runs
 // 274 pixels from x = 989, oldest column at the left, +-1 at 15 pixels about the zero line.
 // Each column is a bar from its minimum to its maximum, threaded by a line through the
 // bars' midpoints. writePos is read once; the words are read without waiting.
 // The int and bool after the trace are unused (both rows draw the same window).
 void drawTrace (juce::Graphics&, const orvo::ScopeTrace&, int, juce::String label, juce::Colour, bool, int y);
+
+// The trace's 256 words, oldest column first, as drawTrace reads them.
+using TraceColumns = std::array<uint32_t, orvo::ScopeTrace::numPoints>;
+TraceColumns readColumns (const orvo::ScopeTrace&);
+
+// drawTrace in its two layers: the window with its label and grid, then the plot.
+void drawTraceWindow (juce::Graphics&, const juce::String& label, juce::Colour, int y);
+void drawTracePlot (juce::Graphics&, const TraceColumns&, juce::Colour, int y);
+
+// The canvas area a plot can touch, for the row at y.
+juce::Rectangle<int> tracePlotArea (int y);

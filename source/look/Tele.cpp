@@ -68,7 +68,7 @@ float pointerWidth (float r) noexcept
     return juce::jlimit (1.3f, 3.5f, 0.11f * knobScale * r);
 }
 
-void dial (juce::Graphics& g, float cx, float cy, float r, float pointer, float start, float end, juce::Colour accent)
+void dialBody (juce::Graphics& g, float cx, float cy, float r, float start, float end, juce::Colour accent)
 {
     g.setColour (accent);
     for (int i = 0; i <= 20; ++i)
@@ -101,9 +101,19 @@ void dial (juce::Graphics& g, float cx, float cy, float r, float pointer, float 
     g.strokePath (grip, juce::PathStrokeType (0.9f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     shadedDisc (g, cx, cy, 0.69f * R, juce::Colour (0xff554f46), juce::Colour (0xff161411));
+}
 
+void dialPointer (juce::Graphics& g, float cx, float cy, float r, float pointer)
+{
+    const float R = knobScale * r;
     g.setColour (juce::Colour (0xfff6e8c6));
     g.drawLine ({ polar (cx, cy, 0.23f * R, pointer), polar (cx, cy, 0.95f * R, pointer) }, pointerWidth (r));
+}
+
+void dial (juce::Graphics& g, float cx, float cy, float r, float pointer, float start, float end, juce::Colour accent)
+{
+    dialBody (g, cx, cy, r, start, end, accent);
+    dialPointer (g, cx, cy, r, pointer);
 }
 }
 

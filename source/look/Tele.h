@@ -20,6 +20,11 @@ void screw (juce::Graphics&, float x, float y, float angle);
 // Only the scale takes the accent colour; the pointer is not limited to the scale.
 void dial (juce::Graphics&, float cx, float cy, float r, float pointer, float start, float end, juce::Colour accent);
 
+// The two layers of a dial: everything that stays while the knob turns, and its pointer.
+// dial() is dialBody() followed by dialPointer().
+void dialBody (juce::Graphics&, float cx, float cy, float r, float start, float end, juce::Colour accent);
+void dialPointer (juce::Graphics&, float cx, float cy, float r, float pointer);
+
 // Width of the dial's pointer for a dial of radius r: 0.11 of the knob, held to 1.3 ... 3.5.
 float pointerWidth (float r) noexcept;
 }

@@ -93,16 +93,97 @@ void ZevLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
     label.setColour (juce::Label::textColourId, box.findColour (juce::ComboBox::textColourId));
 }
 
+namespace
+{
+const juce::Identifier dialOnPlate ("orvoDialOnPlate"), captionOnPlate ("orvoCaptionOnPlate");
+
+void setFlag (juce::Component& c, const juce::Identifier& flag, bool on)
+{
+    if (on)
+        c.getProperties().set (flag, true);
+    else
+        c.getProperties().remove (flag);
+}
+
+// Centre and radius of the dial drawn in a slider's dial rectangle.
+struct DialGeometry
+{
+    float cx, cy, r;
+
+    DialGeometry (int x, int y, int width, int height)
+    {
+        const auto area = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (2.0f);
+        const auto centre = area.getCentre();
+        cx = centre.x;
+        cy = centre.y;
+        r = 0.49f * juce::jmin (area.getWidth(), area.getHeight());
+    }
+};
+
+juce::Colour dialAccent (juce::Slider& slider)
+{
+    return slider.isMouseOverOrDragging() ? ZevColours::sodium : ZevColours::cold;
+}
+}
+
 void ZevLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                float startAngle, float endAngle, juce::Slider& slider)
 {
-    const auto area = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (2.0f);
-    const float side = juce::jmin (area.getWidth(), area.getHeight());
-    const auto centre = area.getCentre();
+    const DialGeometry d (x, y, width, height);
+    const float pointer = startAngle + position * (endAngle - startAngle);
 
-    tele::dial (g, centre.x, centre.y, 0.49f * side,
-                startAngle + position * (endAngle - startAngle), startAngle, endAngle,
-                slider.isMouseOverOrDragging() ? ZevColours::sodium : ZevColours::cold);
+    if (isDialBodyOnPlate (slider))
+        tele::dialPointer (g, d.cx, d.cy, d.r, pointer);
+    else
+        tele::dial (g, d.cx, d.cy, d.r, pointer, startAngle, endAngle, dialAccent (slider));
+}
+
+void ZevLnF::setDialBodyOnPlate (juce::Slider& slider, bool onPlate)
+{
+    setFlag (slider, dialOnPlate, onPlate);
+}
+
+bool ZevLnF::isDialBodyOnPlate (juce::Slider& slider)
+{
+    return slider.getProperties().contains (dialOnPlate);
+}
+
+void ZevLnF::drawDialBody (juce::Graphics& g, juce::Slider& slider)
+{
+    const auto rotary = slider.getRotaryParameters();
+    const auto area = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds;
+    const DialGeometry d (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    tele::dialBody (g, d.cx, d.cy, d.r, rotary.startAngleRadians, rotary.endAngleRadians, dialAccent (slider));
+}
+
+PlateKey ZevLnF::dialKey (juce::Slider& slider)
+{
+    return { slider.getBounds(), slider.getLookAndFeel().getSliderLayout (slider).sliderBounds,
+             dialAccent (slider).getARGB(), slider.isVisible(), {} };
+}
+
+void ZevLnF::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (! label.getProperties().contains (captionOnPlate))
+        LookAndFeel_V4::drawLabel (g, label);
+}
+
+void ZevLnF::setCaptionOnPlate (juce::Label& label, bool onPlate)
+{
+    setFlag (label, captionOnPlate, onPlate);
+}
+
+void ZevLnF::drawCaption (juce::Graphics& g, juce::Label& label)
+{
+    if (auto* own = dynamic_cast<ZevLnF*> (&label.getLookAndFeel()))
+        own->LookAndFeel_V4::drawLabel (g, label);
+    else
+        label.getLookAndFeel().drawLabel (g, label);
+}
+
+PlateKey ZevLnF::captionKey (juce::Label& label)
+{
+    return { label.getBounds(), {}, label.findColour (juce::Label::textColourId).getARGB(), label.isVisible(), label.getText() };
 }
 
 juce::Label* ZevLnF::createSliderTextBox (juce::Slider& slider)

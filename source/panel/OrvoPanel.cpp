@@ -167,8 +167,15 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
             factory::applyPreset (apvts, id);
     };
 
+    for (auto& c : controls)
+    {
+        onPlate.dials.push_back (&c->slider);
+        onPlate.captions.push_back (&c->label);
+    }
+
     setLookAndFeel (&lnf);
     setSize (canvasWidth, canvasHeight);
+    setLayeredDrawing (true);
     startTimer (40);
 }
 
@@ -288,20 +295,60 @@ void OrvoPanel::syncWithParameters()
     updateRange();
 }
 
+void OrvoPanel::setLayeredDrawing (bool shouldBeLayered)
+{
+    layered = shouldBeLayered;
+    for (auto& c : controls)
+    {
+        ZevLnF::setDialBodyOnPlate (c->slider, layered);
+        ZevLnF::setCaptionOnPlate (c->label, layered);
+    }
+
+    shown = FaceplateValues::read (processor, rangeButton.getToggleState());
+    repaint();
+}
+
 void OrvoPanel::timerCallback()
 {
-    repaint (893, 588, 385, 186); // scope plate and readouts
+    if (! layered)
+        repaint (893, 588, 385, 186); // scope plate and readouts
+
     syncWithParameters();
     followStoredPreset();
+
+    if (layered)
+        repaintChangedParts();
+    else
+        repaintLiveRegions();
+}
+
+void OrvoPanel::repaintLiveRegions()
+{
     repaint (265, 78, 345, 495);  // BBD section: lamps, stage legend, valve
     repaint (20, 530, 220, 30);   // level bar
     repaint (640, 485, 620, 76);  // signal-flow lines
     repaint (900, 710, 370, 60);  // readout lines
 }
 
+// Only the parts whose pixels differ from what was last shown: an idle panel repaints nothing.
+void OrvoPanel::repaintChangedParts()
+{
+    const auto next = FaceplateValues::read (processor, rangeButton.getToggleState());
+    for (auto& r : faceplateChanges (shown, next))
+        repaint (r);
+    shown = next;
+}
+
 void OrvoPanel::paint (juce::Graphics& g)
 {
-    paintFaceplate (g, processor, rangeButton.getToggleState());
+    if (! layered)
+    {
+        paintFaceplate (g, processor, rangeButton.getToggleState());
+        return;
+    }
+
+    still.paint (g, *this, shown, onPlate);
+    paintFaceplateLive (g, shown);
 }
 
 void OrvoPanel::place (int index, juce::Rectangle<int> r)

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "look/Faceplate.h"
+#include "look/StillLayer.h"
 #include "look/ZevLnF.h"
 
 #include <functional>
@@ -14,8 +16,8 @@ class OrvoAudioProcessor;
 // The front panel on its fixed 1290 x 780 canvas: 38 knobs bound to the parameters
 // (37 shown), the mode tabs, the range button, the preset selector and preset files.
 // Knobs work through attachments; tabs, the range button and presets set parameters
-// inside change gestures. A 40 ms tick repaints the live regions and keeps the tabs
-// and the range button in step with their parameters. Message thread only.
+// inside change gestures. A 40 ms tick repaints the live parts whose pixels changed and
+// keeps the tabs and the range button in step with their parameters. Message thread only.
 class OrvoPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -38,6 +40,13 @@ public:
 
     // The refresh tick; public so that tools and tests can run one without waiting.
     void timerCallback() override;
+
+    // Layered drawing (the default) keeps the still picture as an image and repaints,
+    // on each tick, only the live parts whose pixels change. Off, every paint draws
+    // everything afresh and each tick repaints all live regions: the reference picture.
+    void setLayeredDrawing (bool shouldBeLayered);
+    bool isLayeredDrawing() const noexcept             { return layered; }
+    const StillLayer& getStillLayer() const noexcept   { return still; }
 
     // Brings the range button in line with the `range` parameter.
     void updateRange();
@@ -99,6 +108,8 @@ private:
     void showFileError();
     void followStoredPreset();
     juce::ValueTree currentTree() const;
+    void repaintLiveRegions();
+    void repaintChangedParts();
 
     OrvoAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& apvts;
@@ -114,6 +125,11 @@ private:
     juce::ValueTree shownTree;   // the parameter tree the preset box last showed
     int page = 0;
     juce::TextButton rangeButton { "SHORT" };
+
+    bool layered = true;
+    FaceplateValues shown;  // what the live parts show: read by the tick, drawn by paint
+    StillLayer still;
+    StillLayer::Children onPlate;  // every knob's slider and caption, drawn in part into the still picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };

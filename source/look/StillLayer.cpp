@@ -1,0 +1,184 @@
+#include "StillLayer.h"
+
+#include <cmath>
+
+namespace
+{
+bool near (float a, float b) noexcept
+{
+    return std::abs (a - b) <= 1.0e-6f * juce::jmax (1.0f, std::abs (a), std::abs (b));
+}
+
+juce::Rectangle<int> unionOf (juce::Rectangle<int> a, juce::Rectangle<int> b)
+{
+    return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnion (b));
+}
+}
+
+// As the framework paints a child: clipped to its bounds, origin at its corner.
+template <typename Child, typename Draw>
+void paintChild (juce::Graphics& g, Child& child, Draw&& draw)
+{
+    if (! child.isVisible() || ! g.clipRegionIntersects (child.getBounds()))
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (child.getBounds()))
+    {
+        g.setOrigin (child.getPosition());
+        draw (g, child);
+    }
+}
+
+void paintStillPicture (juce::Graphics& g, const FaceplateValues& values, const StillLayer::Children& children)
+{
+    paintFaceplateStill (g, values);
+
+    for (auto* dial : children.dials)
+        paintChild (g, *dial, ZevLnF::drawDialBody);
+
+    for (auto* caption : children.captions)
+        paintChild (g, *caption, ZevLnF::drawCaption);
+}
+
+bool StillLayer::mappingFor (juce::Graphics& g, juce::Component& canvas, Mapping& m)
+{
+    m.chain.clear();
+    for (auto* c = &canvas; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        m.chain.insert (m.chain.begin(), c);
+
+    juce::AffineTransform chain;
+    for (auto* c : m.chain)
+        chain = juce::AffineTransform::translation ((float) c->getX(), (float) c->getY())
+                    .followedBy (c->isTransformed() ? c->getTransform().followedBy (chain) : chain);
+
+    // Only a uniform scale and a shift keep the picture's pixels on the device's.
+    if (std::abs (chain.mat01) > 1.0e-6f || std::abs (chain.mat10) > 1.0e-6f || ! (chain.mat00 > 0.0f)
+        || ! near (chain.mat00, chain.mat11))
+        return false;
+
+    const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (physical > 0.0f) || ! std::isfinite (physical))
+        return false;
+
+    // What the context adds above the top-level component (the display or picture scale).
+    const float k = physical / chain.mat00;
+    m.deviceScale = near (k, 1.0f) ? 1.0f : k;
+    m.toImage = chain.followedBy (juce::AffineTransform::scale (m.deviceScale));
+    return true;
+}
+
+void StillLayer::Mapping::applyTo (juce::Graphics& g) const
+{
+    // The same calls, in the same order, as the framework's painting of the chain.
+    g.addTransform (juce::AffineTransform::scale (deviceScale));
+    for (auto* c : chain)
+    {
+        if (c->isTransformed())
+            g.addTransform (c->getTransform());
+        g.setOrigin (c->getPosition());
+    }
+}
+
+bool StillLayer::Mapping::sameAs (const Mapping& o) const
+{
+    const float a[] { toImage.mat00, toImage.mat01, toImage.mat02, toImage.mat10, toImage.mat11, toImage.mat12 };
+    const float b[] { o.toImage.mat00, o.toImage.mat01, o.toImage.mat02, o.toImage.mat10, o.toImage.mat11, o.toImage.mat12 };
+    for (int i = 0; i < 6; ++i)
+        if (! near (a[i], b[i]))
+            return false;
+    return chain == o.chain;
+}
+
+juce::Rectangle<int> StillLayer::onImage (juce::Rectangle<int> canvasArea) const
+{
+    const auto r = canvasArea.toFloat().transformedBy (mapping.toImage);
+    return r.getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
+}
+
+std::vector<PlateKey> StillLayer::keysOf (const Children& children)
+{
+    std::vector<PlateKey> keys;
+    keys.reserve (children.dials.size() + children.captions.size());
+    for (auto* dial : children.dials)
+        keys.push_back (ZevLnF::dialKey (*dial));
+    for (auto* caption : children.captions)
+        keys.push_back (ZevLnF::captionKey (*caption));
+    return keys;
+}
+
+juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const FaceplateValues& values,
+                                                const Children& children) const
+{
+    juce::RectangleList<int> stale;
+    const auto keys = keysOf (children);
+
+    if (drawnChildren.size() != keys.size())
+    {
+        stale.add (canvas.getLocalBounds());
+        return stale;
+    }
+
+    for (auto& r : faceplateStillChanges (drawnValues, values))
+        stale.add (r);
+
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != drawnChildren[i])
+            stale.add (unionOf (drawnChildren[i].visible ? drawnChildren[i].bounds : juce::Rectangle<int>(),
+                                keys[i].visible ? keys[i].bounds : juce::Rectangle<int>()));
+
+    return stale;
+}
+
+void StillLayer::reset()
+{
+    image = {};
+    drawnChildren.clear();
+}
+
+void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
+                        const Children& children)
+{
+    Mapping now;
+    if (! mappingFor (g, canvas, now))
+    {
+        paintStillPicture (g, values, children);
+        return;
+    }
+
+    const bool moved = image.isNull() || ! now.sameAs (mapping);
+
+    juce::RectangleList<int> redraw;
+    if (moved)
+    {
+        mapping = now;
+        const auto size = canvas.getLocalBounds().toFloat().transformedBy (now.toImage).getBottomRight();
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
+        redraw.add (image.getBounds());
+    }
+    else
+    {
+        for (auto& r : staleArea (canvas, values, children))
+            redraw.add (onImage (r));
+    }
+
+    if (! redraw.isEmpty())
+    {
+        ++redraws;
+        juce::Graphics ig (image);
+        ig.reduceClipRegion (redraw);
+        ig.setColour (juce::Colours::transparentBlack);
+        ig.getInternalContext().fillRect (redraw.getBounds(), true); // a clean slate, as a new image
+        mapping.applyTo (ig);
+        paintStillPicture (ig, values, children);
+
+        drawnValues = values;
+        drawnChildren = keysOf (children);
+    }
+
+    // Image pixels land on device pixels: a plain copy, never resampled.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, mapping.toImage.inverted(), false);
+}
