@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace orvo::parameterXml
 {
@@ -22,7 +23,15 @@ bool hasOnlyTheLeadingDeclaration (const juce::String& text)
     if (body.startsWith ("<?xml"))
         body = body.fromFirstOccurrenceOf ("?>", false, false);
 
-    return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY");
+    // Every input read passes here, so the common case is one byte search: both markers
+    // and "<!" are ASCII, and a case-blind match of "<!DOCTYPE" or "<!ENTITY" needs "<!" itself.
+    const std::string_view bytes (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    const auto has = [bytes] (const char* marker) { return bytes.find (marker) != std::string_view::npos; };
+
+    if (has ("<?"))
+        return false;
+
+    return ! has ("<!") || (! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY"));
 }
 
 // The framework's number reading overflows a signed int on a long exponent or a long
