@@ -151,6 +151,11 @@ public:
         // An input that changed neither the tree nor a value left nothing to undo.
         if (treeTouched || ! sameBits (v, defaults))
             reset();
+
+        // Every name the input used stays in the framework's identifier pool until its
+        // next sweep (every 30 s): the pool would grow to tens of thousands of names,
+        // slowing every lookup, and each input would end holding more memory.
+        juce::StringPool::getGlobalPool().garbageCollect();
     }
 
     template <typename Apply>
