@@ -17,9 +17,9 @@
 
 // One processor for a whole fuzzing run. Constructing a processor per input cost
 // more than everything the input itself exercised; instead the processor is brought
-// back before each input to what a freshly constructed one holds, and the render
-// runs only when an input leaves values that were not rendered just before.
-// The tests run the same harness against fresh processors to show the two agree.
+// back after each input to what a freshly constructed one holds, and the render runs
+// only for value sets it has not rendered before. The tests run the same harness
+// against fresh processors to show the two agree.
 namespace orvo::fuzz
 {
 constexpr double sampleRate = 48000.0;
@@ -152,9 +152,9 @@ public:
         if (treeTouched || ! sameBits (v, defaults))
             reset();
 
-        // Every name the input used stays in the framework's identifier pool until its
-        // next sweep (every 30 s): the pool would grow to tens of thousands of names,
-        // slowing every lookup, and each input would end holding more memory.
+        // Every new name the input used would stay in the framework's identifier pool
+        // until its own sweep (every 30 s), making each lookup slower and each such
+        // input end holding more memory than it found.
         juce::StringPool::getGlobalPool().garbageCollect();
     }
 

@@ -94,8 +94,8 @@ void expectResetIsComplete (const std::vector<std::pair<juce::String, Bytes>>& i
 
     for (const auto i : order)
     {
-        const auto& [name, bytes] = inputs[i];
-        SCOPED_TRACE (name.toStdString());
+        const auto& bytes = inputs[i].second;
+        SCOPED_TRACE (inputs[i].first.toStdString());
 
         OrvoAudioProcessor fresh;
         fresh.prepareToPlay (orvo::fuzz::sampleRate, orvo::fuzz::blockSize);
