@@ -19,6 +19,7 @@ float plainValueFrom (FuzzedDataProvider& bytes, const juce::NormalisableRange<f
     return range.convertFrom0to1 ((float) (bits >> 8) / (float) 0xffffff);
 }
 
+// No zero byte, and our reader (which takes only well-formed UTF-8) parses it as a tree.
 void checkText (const juce::File& file)
 {
     juce::MemoryBlock text;
@@ -26,7 +27,6 @@ void checkText (const juce::File& file)
         std::abort();
     const auto* chars = static_cast<const char*> (text.getData());
     if (std::memchr (chars, 0, text.getSize()) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (chars, (int) text.getSize())
         || orvo::parameterXml::parse (chars, text.getSize()) == nullptr)
         std::abort();
 }

@@ -5,7 +5,7 @@
 #include "processor/PluginProcessor.h"
 
 // Host state and preset files must be well-formed UTF-8 before any of their text
-// reaches the framework: its own check lets overlong forms through, and copying such
+// reaches the framework: JUCE 7's own check lets overlong forms through, and copying such
 // a string writes past the end of the copy (found by the state fuzzer).
 namespace
 {
@@ -38,7 +38,7 @@ const std::vector<Case>& cases()
         { "overlong three-byte letter",     "\xe0\x81\x85",            false },
         { "overlong four-byte letter",      "\xf0\x80\x81\x85",        false },
         { "overlong zero",                  "\xc0\x80",                false },
-        { "surrogate",                      "\xed\xa0\x80",            false },
+        { "encoded surrogate",              "\xed\xa0\x80",            false },
         { "above U+10FFFF",                 "\xf4\x90\x80\x80",        false },
         { "lone continuation byte",         "\x80",                    false },
         { "sequence cut short",             "\xe2\x82",                false },
@@ -71,5 +71,28 @@ TEST (Utf8Input, PresetFileIsAcceptedOnlyWhenWellFormed)
         EXPECT_EQ (presetFile::load (p.apvts, file), c.accepted) << c.what;
         EXPECT_FLOAT_EQ (plainValue (p.apvts, "feedback"), c.accepted ? 0.9f : 0.32f) << c.what;
     }
+}
+// A character reference to a surrogate puts one in the tree; it is written back as a
+// reference, so the state and the preset file saved from that tree load again
+// although the reader refuses the surrogate's own bytes.
+TEST (Utf8Input, SavedTextWithAReferencedSurrogateLoadsAgain)
+{
+    OrvoAudioProcessor source;
+    const auto original = blobOf (treeWith ("&#xD800;"));
+    source.setStateInformation (original.getData(), (int) original.getSize());
+    ASSERT_TRUE (source.apvts.state.hasProperty ("note"));
+
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    OrvoAudioProcessor fromState;
+    fromState.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (plainValue (fromState.apvts, "feedback"), 0.9f);
+    EXPECT_EQ (fromState.apvts.state["note"], source.apvts.state["note"]);
+
+    const PresetTempFolder temp;
+    ASSERT_TRUE (presetFile::save (source.apvts, temp / "surrogate.xml"));
+    OrvoAudioProcessor fromFile;
+    EXPECT_TRUE (presetFile::load (fromFile.apvts, temp / "surrogate.xml"));
+    EXPECT_FLOAT_EQ (plainValue (fromFile.apvts, "feedback"), 0.9f);
 }
 } // namespace

@@ -36,9 +36,11 @@ bool hasOnlyTheLeadingDeclaration (const juce::String& text)
 }
 
 // Well-formed UTF-8 as far as the first zero byte (where the framework's strings end):
-// no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence. The
-// framework's own check lets overlong forms through, and its string copy then sizes the
-// buffer by the shorter canonical form and writes past it.
+// no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence. JUCE
+// 7's own check lets overlong forms through, and its string copy then sizes the buffer
+// by the shorter canonical form and writes past it; JUCE 8's check refuses both, so
+// this one gives the same answer on either. Our writers put every character outside
+// ASCII as a character reference, so no text we save is refused.
 bool isWellFormedUtf8 (const char* text, size_t numBytes)
 {
     const auto* p = reinterpret_cast<const uint8_t*> (text);
