@@ -3,7 +3,8 @@
 #  1. the Release build: unit, engine and GUI tests (under a real X server), the
 #     built VST3 and LV2 bundles in a host, and orvo-render as a user runs it;
 #  2. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer (clang);
-#  3. the state and preset-file fuzzers, each for a bounded time from the committed seeds;
+#  3. the fuzzers (host state and preset-file readers, preset-file writer), each for a
+#     bounded time from the committed seeds, reporting its executions per second;
 #  4. the concurrency test with ThreadSanitizer.
 # ORVO_QUICK=1 runs only the first stage.
 set -euo pipefail
@@ -31,14 +32,15 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
   san="$build-sanitize"
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=Release \
     -DORVO_SANITIZE=ON -DORVO_FUZZ=ON "${only_tests[@]}" >/dev/null
-  cmake --build "$san" -j "$jobs" --target orvo_tests orvo_fuzz_state orvo_fuzz_preset
+  fuzz_targets=(state preset preset_writer)
+  cmake --build "$san" -j "$jobs" --target orvo_tests "${fuzz_targets[@]/#/orvo_fuzz_}"
   export ASAN_OPTIONS=detect_leaks=1
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/ubsan.supp"
   (cd "$san" && "${xvfb[@]}" ctest --output-on-failure)
   passed=$((passed + 1))
 
-  for target in state preset; do
-    stage "Fuzzing the $target reader for ${fuzz_seconds} s"
+  for target in "${fuzz_targets[@]}"; do
+    stage "Fuzzing orvo_fuzz_$target for ${fuzz_seconds} s (one process)"
     corpus="$san/fuzz-corpus-$target"
     rm -rf "$corpus" && mkdir -p "$corpus" && cp "$root/fuzz/corpus/$target"/* "$corpus/"
     log="$san/fuzz-$target.log"
@@ -48,7 +50,10 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
       tail -n 80 "$log"
       exit 1
     fi
-    grep -E "^Done|stat::number_of_executed_units|stat::peak_rss_mb" "$log"
+    grep -E "^Done|stat::peak_rss_mb" "$log"
+    # "Done <runs> runs in <seconds> second(s)"
+    read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
+    echo "orvo_fuzz_$target: $runs executions in $seconds s, $((runs / (seconds > 0 ? seconds : 1))) per second"
     passed=$((passed + 1))
   done
 

@@ -2,9 +2,11 @@
 
 #include "PluginProcessor.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace orvo::parameterXml
 {
@@ -23,7 +25,55 @@ bool hasOnlyTheLeadingDeclaration (const juce::String& text)
     if (body.startsWith ("<?xml"))
         body = body.fromFirstOccurrenceOf ("?>", false, false);
 
-    return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY");
+    // Every input read passes here, so the common case is one byte search: both markers
+    // and "<!" are ASCII, and a case-blind match of "<!DOCTYPE" or "<!ENTITY" needs "<!" itself.
+    const std::string_view bytes (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    const auto has = [bytes] (const char* marker) { return bytes.find (marker) != std::string_view::npos; };
+
+    if (has ("<?"))
+        return false;
+
+    return ! has ("<!") || (! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY"));
+}
+
+// Well-formed UTF-8 as far as the first zero byte (where the framework's strings end):
+// no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence. JUCE
+// 7's own check lets overlong forms through, and its string copy then sizes the buffer
+// by the shorter canonical form and writes past it; JUCE 8's check refuses both, so
+// this one gives the same answer on either. Our writers put every character outside
+// ASCII as a character reference, so no text we save is refused.
+bool isWellFormedUtf8 (const char* text, size_t numBytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*> (text);
+    const auto* end = p + numBytes;
+
+    while (p < end && *p != 0)
+    {
+        const uint8_t lead = *p++;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        uint8_t low = 0x80, high = 0xbf; // allowed range of the second byte
+        if (lead >= 0xc2 && lead <= 0xdf)       extra = 1;
+        else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
+        else if (lead == 0xed)                  { extra = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
+        else if (lead == 0xf0)                  { extra = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
+        else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
+        else
+            return false;
+
+        if (end - p < extra || *p < low || *p > high)
+            return false;
+
+        for (int i = 0; i < extra; ++i, ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+
+    return true;
 }
 
 // The framework's number reading overflows a signed int on a long exponent or a long
@@ -79,8 +129,8 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
     if (text == nullptr || numBytes == 0 || numBytes > maxTextBytes)
         return {};
 
-    // The framework's parser reads past its buffer on malformed UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    // The framework's parser and strings read and write past their buffers on malformed UTF-8.
+    if (! isWellFormedUtf8 (text, numBytes))
         return {};
 
     const auto document = juce::String::fromUTF8 (text, (int) numBytes);
