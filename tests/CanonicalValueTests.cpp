@@ -1,6 +1,6 @@
 // One value per parameter setting: however a value arrives (construction, a host's
 // state, a factory preset, a preset file, automation, a knob), the raw value the
-// engine reads is the parameter's snapped value, bit for bit. Values one ulp off a
+// engine reads and the value the state saves are the parameter's snapped value, bit for bit. Values one ulp off a
 // step are the ones that tell: the tree's adapter treats them as "no change".
 
 #include <gtest/gtest.h>
@@ -42,6 +42,11 @@ float ownValue (juce::RangedAudioParameter& param)
 
 void expectCanonical (OrvoAudioProcessor& p, const char* way)
 {
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (saved, nullptr) << way;
+
     for (int i = 0; i < orvo::Controls::size; ++i)
     {
         auto& param = parameter (p, i);
@@ -51,6 +56,11 @@ void expectCanonical (OrvoAudioProcessor& p, const char* way)
         EXPECT_EQ (bitsOf (raw), bitsOf (snapped))
             << way << ": " << orvo::controlIds[i] << " reads " << raw << ", snapped " << snapped;
         EXPECT_EQ (bitsOf (ownValue (param)), bitsOf (snapped)) << way << ": " << orvo::controlIds[i] << " holds another value";
+
+        const auto* child = saved->getChildByAttribute ("id", orvo::controlIds[i]);
+        ASSERT_NE (child, nullptr) << way << ": " << orvo::controlIds[i];
+        EXPECT_EQ (bitsOf ((float) child->getDoubleAttribute ("value")), bitsOf (snapped))
+            << way << ": " << orvo::controlIds[i] << " saves " << child->getStringAttribute ("value");
     }
 }
 

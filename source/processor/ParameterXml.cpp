@@ -169,34 +169,38 @@ void replaceState (juce::AudioProcessorValueTreeState& apvts, const juce::XmlEle
     const juce::ScopedLock lock (OrvoAudioProcessor::treeLock (apvts));
 
     // Every child that names a parameter is read by the tree, not only the first of an ID.
-    std::map<juce::String, float> defaults;
+    std::map<juce::String, juce::RangedAudioParameter*> parameters;
     for (auto* p : apvts.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            defaults[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+            parameters[ranged->paramID] = ranged;
 
     std::set<juce::String> present;
     for (auto child : tree)
     {
         const auto id = child.getProperty (idKey).toString();
-        const auto found = defaults.find (id);
-        if (found == defaults.end())
+        const auto found = parameters.find (id);
+        if (found == parameters.end())
             continue;
 
-        // A value that is not a plain, finite number reads as the default.
+        // A value that is not a plain, finite number reads as the default. The tree keeps
+        // the value the parameter will hold (snapped to its step), so the next save writes
+        // exactly what the engine reads, however the text spelled it.
+        auto& param = *found->second;
         const auto text = child.getProperty (valueKey).toString().trim();
-        const auto value = isPlainNumber (text, false) ? text.getFloatValue() : found->second;
-        child.setProperty (valueKey, std::isfinite (value) ? value : found->second, nullptr);
+        const auto value = isPlainNumber (text, false) ? text.getFloatValue() : NAN;
+        const auto normalised = std::isfinite (value) ? param.convertTo0to1 (value) : param.getDefaultValue();
+        child.setProperty (valueKey, param.convertFrom0to1 (normalised), nullptr);
         present.insert (id);
     }
 
     // The framework keeps a missing child's current value; a reload must give the default.
-    for (const auto& [id, def] : defaults)
+    for (const auto& [id, param] : parameters)
     {
         if (present.count (id) == 0)
         {
             juce::ValueTree child (paramType);
             child.setProperty (idKey, id, nullptr);
-            child.setProperty (valueKey, def, nullptr);
+            child.setProperty (valueKey, param->convertFrom0to1 (param->getDefaultValue()), nullptr);
             tree.appendChild (child, nullptr);
         }
     }

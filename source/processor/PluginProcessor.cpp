@@ -29,7 +29,8 @@ void OrvoAudioProcessor::snapToCanonicalValues()
     // 0.78000003), and the tree's adapter ignores later changes that are only a few
     // ulps away (since JUCE 7.0.6), so the value read here would depend on how it was
     // set. Every later change goes through the parameter's own snapping; starting
-    // snapped makes the value the engine reads the same whatever set it.
+    // snapped makes the value the engine reads, and the state saves, the same
+    // whatever set it.
     for (auto* p : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -41,6 +42,12 @@ void OrvoAudioProcessor::snapToCanonicalValues()
 
         if (auto* raw = apvts.getRawParameterValue (ranged->paramID))
             raw->store (snapped);
+
+        // The tree, too: the adapter would not write a value a few ulps away into it, so
+        // the saved state would keep the unsnapped one.
+        static const juce::Identifier idKey ("id"), valueKey ("value");
+        if (auto child = apvts.state.getChildWithProperty (idKey, ranged->paramID); child.isValid())
+            child.setProperty (valueKey, snapped, nullptr);
     }
 }
 
