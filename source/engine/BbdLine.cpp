@@ -9,6 +9,7 @@ namespace orvo
 {
 
 static constexpr float twoPi = 6.283185307179586f;
+static float expOf (float x) noexcept   { return std::exp (x); }
 
 void BbdLine::prepare (float sampleRate)
 {
@@ -23,7 +24,7 @@ float maxDelayMs (float effectMode, float range) noexcept
     return range != 0.0f ? 200.0f : 20.0f;
 }
 
-float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat) noexcept
+float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat, FloatMemo& lawPower) noexcept
 {
     if (syncTime != 0.0f)
     {
@@ -31,7 +32,7 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
         return t < 0.15f ? 0.15f : std::min (t, maxMs);
     }
 
-    return 0.15f + (maxMs - 0.15f) * std::pow (delayTime, 1.35f);
+    return 0.15f + (maxMs - 0.15f) * lawPower (delayTime, [] (float x) { return std::pow (x, 1.35f); });
 }
 
 void BbdLine::write (const WriteArgs& a, Random& random) noexcept
@@ -44,7 +45,7 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
     inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
     const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
     const float fc = std::min (20000.0f / (1.0f + 4.0f * k), 0.44f * sr);
-    inputLowpass += (x - inputLowpass) * (1.0f - std::exp (-twoPi * fc / sr));
+    inputLowpass += (x - inputLowpass) * (1.0f - inputExp (-twoPi * fc / sr, expOf));
     const float y = x + k * (orvo::tanh (1.35f * inputLowpass) - x);
 
     const float w = y + a.feedbackGain * a.feedbackValue;
@@ -58,7 +59,7 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
         delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
 
     const float fclk = (float) a.stages * sr / std::max (1.0f, delaySamples);
-    const float c = 1.0f - std::exp (-twoPi * std::min (0.21f * fclk / sr, 0.43f));
+    const float c = 1.0f - clockExp (-twoPi * std::min (0.21f * fclk / sr, 0.43f), expOf);
 
     antiAlias1 += (w - antiAlias1) * c;
     antiAlias2 += (antiAlias1 - antiAlias2) * c;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloatMemo.h"
 #include "Random.h"
 #include "Valve.h"
 
@@ -27,6 +28,9 @@ struct BbdLine
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
 
+    // The input lowpass, anti-alias and tone coefficients, kept while their arguments rest.
+    FloatMemo inputExp, clockExp, toneExp, tonePow;
+
     // Clears every field and allocates a zeroed store for the rate (not on the audio thread).
     void prepare (float sampleRate);
 
@@ -53,7 +57,8 @@ struct BbdLine
 // The mode's longest delay: 10 ms in "Flanger", else 200 or 20 ms by range.
 float maxDelayMs (float effectMode, float range) noexcept;
 
-// Base delay of this sample: tempo-locked when syncTime is set, else the delayTime law.
-float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat) noexcept;
+// Base delay of this sample: tempo-locked when syncTime is set, else the delayTime law,
+// whose power function keeps its last value in lawPower.
+float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat, FloatMemo& lawPower) noexcept;
 
 } // namespace orvo

@@ -62,8 +62,10 @@ float tapBank (const BbdLine& line, float phase, const Modulation& m, const Modu
 float tonePaths (BbdLine& line, float returned, float output, float colour,
                  const Controls& snap, float sampleRate) noexcept
 {
-    const float fc = 18.0f * std::pow (1200.0f, colour);
-    const float tc = colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
+    const float fc = 18.0f * line.tonePow (colour, [] (float x) { return std::pow (1200.0f, x); });
+    const float tc = colour > 0.995f ? 1.0f
+                                     : 1.0f - line.toneExp (-twoPi * std::min (fc / sampleRate, 0.45f),
+                                                            [] (float x) { return std::exp (x); });
 
     line.returnTone += (returned - line.returnTone) * tc;
     line.feedbackSample = std::clamp (snap.filterPath == 1.0f ? returned : line.returnTone, -1.0f, 1.0f);
