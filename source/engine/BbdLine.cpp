@@ -1,8 +1,8 @@
 #include "BbdLine.h"
 
-#include <algorithm>
 #include "Tanh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvo
@@ -37,6 +37,12 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 
 void BbdLine::write (const WriteArgs& a, Random& random) noexcept
 {
+    const auto in = inputStage (a);
+    storeSample (orvo::tanh (clockStage (a, in, orvo::tanh (inputTanhArgument()), random)));
+}
+
+BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
+{
     const float sr = a.sampleRate;
 
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
@@ -46,14 +52,20 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
     const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
     const float fc = std::min (20000.0f / (1.0f + 4.0f * k), 0.44f * sr);
     inputLowpass += (x - inputLowpass) * (1.0f - inputExp (-twoPi * fc / sr, expOf));
-    const float y = x + k * (orvo::tanh (1.35f * inputLowpass) - x);
+    return { x, k };
+}
+
+float BbdLine::clockStage (const WriteArgs& a, Input in, float saturated, Random& random) noexcept
+{
+    const float sr = a.sampleRate;
+    const float y = in.x + in.k * (saturated - in.x);
 
     const float w = y + a.feedbackGain * a.feedbackValue;
     const float n = random.next() * a.noiseAmount * std::min (4.0f * std::abs (w), 1.0f);
 
     const float seconds = a.delayMs < 0.15f ? 0.00015f : std::min (a.delayMs, a.maxMs) / 1000.0f;
     const float target = seconds * sr;
-    if (delaySamples == 0.0f)
+    if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
         delaySamples = target;
     else
         delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
@@ -75,8 +87,12 @@ void BbdLine::write (const WriteArgs& a, Random& random) noexcept
     lastFiltered = antiAlias2;
 
     reconstruct += (held - reconstruct) * c;
+    return reconstruct + n * (clockPhase - 0.5f);
+}
 
-    store[(size_t) writeIndex] = orvo::tanh (reconstruct + n * (clockPhase - 0.5f));
+void BbdLine::storeSample (float sample) noexcept
+{
+    store[(size_t) writeIndex] = sample;
     writeIndex = (writeIndex + 1) % (int) store.size();
 }
 

@@ -50,6 +50,15 @@ struct BbdLine
     // Input overload stage, line input, glide, clock, filters and one stored sample.
     void write (const WriteArgs& args, Random& random) noexcept;
 
+    // The same write in three steps, so that the two tanh of both channels can be taken
+    // together: the input stage gives the argument of its tanh; the clock stage takes that
+    // tanh and gives the argument of the stored sample's tanh; storeSample takes that tanh.
+    struct Input { float x, k; };
+    Input inputStage (const WriteArgs& args) noexcept;
+    float clockStage (const WriteArgs& args, Input in, float saturated, Random& random) noexcept;
+    void storeSample (float sample) noexcept;
+    float inputTanhArgument() const noexcept   { return 1.35f * inputLowpass; }
+
     // The interpolated sample d samples behind the write position, d clamped to 1 .. L-2.
     float read (float d) const noexcept;
 };

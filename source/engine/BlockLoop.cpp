@@ -46,6 +46,16 @@ namespace orvo
 namespace HWY_NAMESPACE
 {
 // Not noexcept: the dispatch table takes plain function types.
+namespace hn = hwy::HWY_NAMESPACE;
+
+// tanh of four values at once (the pairs of both channels).
+HWY_INLINE void tanhOfFour (float* values) noexcept
+{
+    const hn::CappedTag<float, 4> d;
+    for (size_t i = 0; i < 4; i += hn::Lanes (d))
+        hn::Store (hn::Tanh (d, hn::Load (d, values + i)), d, values + i);
+}
+
 void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
                     const Engine::Block& block, AnalysisFeed::Peaks& peaks)
 {
@@ -96,8 +106,12 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
 
         // Both lines are written and read first (channel 0, then channel 1, so the random
         // draws keep their order); their valves then run together, which changes nothing
-        // in what each computes: a channel's paths depend only on its own line.
-        float lineOut[2] {}, drive[2] {}, colour[2] {}, mixOffset[2] {};
+        // in what each computes: a channel's paths depend only on its own line. The two
+        // tanh of each write are taken for both channels at once.
+        float lineOut[2] {}, drive[2] {}, colour[2] {}, mixOffset[2] {}, phase[2] {};
+        BbdLine::WriteArgs args[2];
+        BbdLine::Input input[2];
+        HWY_ALIGN float saturated[4] {};
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& line = lines[ch];
@@ -107,20 +121,30 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
             mixOffset[ch] = cm.mixOffset;
             drive[ch] = cm.drive;
             colour[ch] = cm.colour;
+            phase[ch] = cm.phase;
 
-            BbdLine::WriteArgs args;
-            args.input = dry[ch];
-            args.feedbackGain = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
-            args.feedbackValue = feedback[ch ^ (k.crossReturn ? 1 : 0)];
-            args.delayMs = cm.delayMs;
-            args.maxMs = maxMs;
-            args.stages = k.stages;
-            args.noiseAmount = k.noiseAmount;
-            args.inLevel = smoothed.inLevel;
-            args.sampleRate = sampleRate;
-            line.write (args, e.random);
-
-            lineOut[ch] = k.ensemble ? tapBank (line, cm.phase, modulation, mb, snap, smoothed, sampleRate)
+            auto& a = args[ch];
+            a.input = dry[ch];
+            a.feedbackGain = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
+            a.feedbackValue = feedback[ch ^ (k.crossReturn ? 1 : 0)];
+            a.delayMs = cm.delayMs;
+            a.maxMs = maxMs;
+            a.stages = k.stages;
+            a.noiseAmount = k.noiseAmount;
+            a.inLevel = smoothed.inLevel;
+            a.sampleRate = sampleRate;
+            input[ch] = line.inputStage (a);
+            saturated[ch] = line.inputTanhArgument();
+        }
+        tanhOfFour (saturated);
+        for (int ch = 0; ch < 2; ++ch)
+            saturated[2 + ch] = lines[ch].clockStage (args[ch], input[ch], saturated[ch], e.random);
+        tanhOfFour (saturated);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& line = lines[ch];
+            line.storeSample (saturated[2 + ch]);
+            lineOut[ch] = k.ensemble ? tapBank (line, phase[ch], modulation, mb, snap, smoothed, sampleRate)
                                      : line.read (line.delaySamples);
         }
 

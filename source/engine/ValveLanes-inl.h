@@ -23,91 +23,159 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Lane (k - 1) * 4 + j holds sub-step k of valve j.
-constexpr int valveLanes = 16;
-
 // The level followers run first, in order; once they have, every sub-step's shaping
 // depends only on its own inputs and runs in parallel; then the poles and the DC
 // tracker run in order again. Each value is formed exactly as the valve's description
 // orders it; only tanh and atan are the vector library's.
+
+// One sub-step's shaping, for as many sub-steps as the vector has lanes.
+template <class D, class V>
+HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain, float warmth) noexcept
+{
+    const auto one = hn::Set (d, 1.0f);
+    const auto a = hn::Sub (bias, hn::Mul (hn::Set (d, 0.08f), level));
+    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (one, hn::Mul (hn::Set (d, 2.0f * warmth), level)));
+    const auto v = hn::Sub (hn::Tanh (d, hn::Add (driven, a)), hn::Tanh (d, a));
+    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (one, hn::Mul (hn::Set (d, 0.12f), v)));
+}
+
+#if HWY_TARGET == HWY_SCALAR
+
 HWY_INLINE void runValves (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept
 {
     constexpr int maxCalls = 4;
     count = count < maxCalls ? count : maxCalls;
-
-    HWY_ALIGN float u[valveLanes], level[valveLanes], bias[valveLanes], inputGain[valveLanes], shaperGain[valveLanes];
-    HWY_ALIGN float z[valveLanes];
-
+    const hn::Simd<float, 1, 0> d;
     const float r = 30.0f / sampleRate;
-    for (int j = 0; j < maxCalls; ++j)
-    {
-        if (j >= count)
-        {
-            // Idle lanes shape silence.
-            for (int k = 0; k < 4; ++k)
-            {
-                const int lane = k * 4 + j;
-                u[lane] = level[lane] = bias[lane] = 0.0f;
-                inputGain[lane] = shaperGain[lane] = 1.0f;
-            }
-            continue;
-        }
-
-        const auto& v = *calls[j].valve;
-        const float drive = calls[j].drive;
-        const float last = v.lastInput;
-        const float delta = calls[j].x - last;
-        const float b = c.bias + 0.1f * drive;
-        const float g = 1.0f + 8.0f * drive;
-        const float a = 1.0f + 2.0f * drive;
-        float follower = v.level;
-        for (int k = 1; k <= 4; ++k)
-        {
-            const float uk = k == 4 ? last + delta : last + delta * (float) k / 4.0f;
-            follower += (std::abs (uk) - follower) * r;
-            const int lane = (k - 1) * 4 + j;
-            u[lane] = uk;
-            level[lane] = follower;
-            bias[lane] = b;
-            inputGain[lane] = g;
-            shaperGain[lane] = a;
-        }
-    }
-
-    const hn::CappedTag<float, valveLanes> d;
-    const auto sag = hn::Set (d, 0.08f);
-    const auto one = hn::Set (d, 1.0f);
-    const auto compression = hn::Set (d, 2.0f * c.warmth);
-    const auto squeeze = hn::Set (d, 0.12f);
-    for (int i = 0; i < valveLanes; i += (int) hn::Lanes (d))
-    {
-        const auto lvl = hn::Load (d, level + i);
-        const auto a = hn::Sub (hn::Load (d, bias + i), hn::Mul (sag, lvl));
-        const auto driven = hn::Div (hn::Mul (hn::Load (d, inputGain + i), hn::Load (d, u + i)),
-                                     hn::Add (one, hn::Mul (compression, lvl)));
-        const auto v = hn::Sub (hn::Tanh (d, hn::Add (driven, a)), hn::Tanh (d, a));
-        const auto shaped = hn::Mul (hn::Atan (d, hn::Mul (hn::Load (d, shaperGain + i), v)),
-                                     hn::Sub (one, hn::Mul (squeeze, v)));
-        hn::Store (shaped, d, z + i);
-    }
-
     for (int j = 0; j < count; ++j)
     {
         auto& v = *calls[j].valve;
+        const float drive = calls[j].drive;
+        const float last = v.lastInput;
+        const float delta = calls[j].x - last;
+        const auto bias = hn::Set (d, c.bias + 0.1f * drive);
+        const auto inputGain = hn::Set (d, 1.0f + 8.0f * drive);
+        const auto shaperGain = hn::Set (d, 1.0f + 2.0f * drive);
         float s = 0.0f;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 1; k <= 4; ++k)
         {
-            v.stage1 += (z[k * 4 + j] - v.stage1) * 0.42f;
+            const float u = k == 4 ? last + delta : last + delta * (float) k / 4.0f;
+            v.level += (std::abs (u) - v.level) * r;
+            const float z = hn::GetLane (shapeSubSteps (d, hn::Set (d, u), hn::Set (d, v.level), bias, inputGain, shaperGain, c.warmth));
+            v.stage1 += (z - v.stage1) * 0.42f;
             v.stage2 += (v.stage1 - v.stage2) * 0.45f;
             s += 0.25f * v.stage2;
         }
         const float x = calls[j].x;
-        v.level = level[12 + j];
         v.lastInput = x;
         v.dcLevel += (s - v.dcLevel) * 45.0f / sampleRate;
         calls[j].result = x + c.tubeMix * ((s - v.dcLevel) * c.trim - x);
     }
 }
+
+#else
+
+// Four valves side by side, one per lane, kept in registers from the followers to the
+// poles; the sixteen sub-steps are shaped in the widest vectors the target has.
+HWY_INLINE void runValves (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept
+{
+    constexpr int maxCalls = 4;
+    count = count < maxCalls ? count : maxCalls;
+
+    const hn::FixedTag<float, 4> d4;
+    using V4 = hn::Vec<decltype (d4)>;
+
+    // Idle lanes shape silence.
+    HWY_ALIGN float x[4] {}, last[4] {}, level[4] {}, stage1[4] {}, stage2[4] {}, dc[4] {}, drive[4] {};
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& v = *calls[j].valve;
+        x[j] = calls[j].x;
+        drive[j] = calls[j].drive;
+        last[j] = v.lastInput;
+        level[j] = v.level;
+        stage1[j] = v.stage1;
+        stage2[j] = v.stage2;
+        dc[j] = v.dcLevel;
+    }
+
+    const auto vx = hn::Load (d4, x), vlast = hn::Load (d4, last), vdrive = hn::Load (d4, drive);
+    const auto delta = hn::Sub (vx, vlast);
+    const auto bias = hn::Add (hn::Set (d4, c.bias), hn::Mul (hn::Set (d4, 0.1f), vdrive));
+    const auto inputGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 8.0f), vdrive));
+    const auto shaperGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 2.0f), vdrive));
+    const auto r = hn::Set (d4, 30.0f / sampleRate);
+
+    V4 u[4], lv[4];
+    auto follower = hn::Load (d4, level);
+    for (int k = 1; k <= 4; ++k)
+    {
+        u[k - 1] = k == 4 ? hn::Add (vlast, delta)
+                          : hn::Add (vlast, hn::Div (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 4.0f)));
+        follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (u[k - 1]), follower), r));
+        lv[k - 1] = follower;
+    }
+
+    V4 z[4];
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const hn::Full512<float> d16;
+    const hn::Full256<float> d8;
+    const auto wide = [&] (const V4* v) { return hn::Combine (d16, hn::Combine (d8, v[3], v[2]), hn::Combine (d8, v[1], v[0])); };
+    const auto wideOf = [&] (V4 v) { return hn::Combine (d16, hn::Combine (d8, v, v), hn::Combine (d8, v, v)); };
+    const auto shaped = shapeSubSteps (d16, wide (u), wide (lv), wideOf (bias), wideOf (inputGain), wideOf (shaperGain), c.warmth);
+    const auto low = hn::LowerHalf (d8, shaped), high = hn::UpperHalf (d8, shaped);
+    z[0] = hn::LowerHalf (d4, low);
+    z[1] = hn::UpperHalf (d4, low);
+    z[2] = hn::LowerHalf (d4, high);
+    z[3] = hn::UpperHalf (d4, high);
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+    const hn::Full256<float> d8;
+    const auto biasWide = hn::Combine (d8, bias, bias), inputWide = hn::Combine (d8, inputGain, inputGain);
+    const auto shaperWide = hn::Combine (d8, shaperGain, shaperGain);
+    for (int k = 0; k < 4; k += 2)
+    {
+        const auto shaped = shapeSubSteps (d8, hn::Combine (d8, u[k + 1], u[k]), hn::Combine (d8, lv[k + 1], lv[k]),
+                                           biasWide, inputWide, shaperWide, c.warmth);
+        z[k] = hn::LowerHalf (d4, shaped);
+        z[k + 1] = hn::UpperHalf (d4, shaped);
+    }
+ #else
+    for (int k = 0; k < 4; ++k)
+        z[k] = shapeSubSteps (d4, u[k], lv[k], bias, inputGain, shaperGain, c.warmth);
+ #endif
+
+    auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2);
+    auto s = hn::Zero (d4);
+    for (int k = 0; k < 4; ++k)
+    {
+        s1 = hn::Add (s1, hn::Mul (hn::Sub (z[k], s1), hn::Set (d4, 0.42f)));
+        s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
+        s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
+    }
+    auto vdc = hn::Load (d4, dc);
+    vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
+    const auto result = hn::Add (vx, hn::Mul (hn::Set (d4, c.tubeMix),
+                                              hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, c.trim)), vx)));
+
+    HWY_ALIGN float out[4];
+    hn::Store (follower, d4, level);
+    hn::Store (s1, d4, stage1);
+    hn::Store (s2, d4, stage2);
+    hn::Store (vdc, d4, dc);
+    hn::Store (result, d4, out);
+    for (int j = 0; j < count; ++j)
+    {
+        auto& v = *calls[j].valve;
+        v.level = level[j];
+        v.stage1 = stage1[j];
+        v.stage2 = stage2[j];
+        v.dcLevel = dc[j];
+        v.lastInput = x[j];
+        calls[j].result = out[j];
+    }
+}
+
+#endif
 
 } // namespace HWY_NAMESPACE
 } // namespace meldra
