@@ -32,6 +32,8 @@ inline float peakWith (float peak, float x) noexcept
     return a > peak && std::isfinite (a) ? a : peak;
 }
 
+constexpr float twoPi = 6.283185307179586f;
+
 inline float dryValue (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f;
@@ -70,6 +72,7 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
     mb.modeDepth = k.modeDepth;
     mb.cvConnected = block.cv != nullptr;
 
+    const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
     const float maxMs = maxDelayMs (snap.effectMode, snap.range);
     mb.maxMs = maxMs;
 
@@ -102,6 +105,9 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
         const float feedback[2] = { lines[0].feedbackSample, lines[1].feedbackSample };
 
         mb.cv = std::clamp (cv, -1.0f, 1.0f);
+        if (k.ensemble && ! mb.cvConnected)
+            for (int t = 0; t < 6; ++t)
+                mb.tapFastSines[t] = std::sin (twoPi * (modulation.fastPhase + offsets[t]));
         mb.baseDelayMs = e.baseDelayMs;
 
         // Both lines are written and read first (channel 0, then channel 1, so the random

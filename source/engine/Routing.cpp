@@ -50,7 +50,7 @@ float tapBank (const BbdLine& line, float phase, const Modulation& m, const Modu
         {
             const float p = phase + offsets[i];
             mi = smoothed.cvLevel * (1.7f * lfoShape (p - std::floor (p), b.shape, m)
-                                     + 0.35f * std::sin (twoPi * (m.fastPhase + offsets[i])));
+                                     + 0.35f * b.tapFastSines[i]);
         }
 
         const float d = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;

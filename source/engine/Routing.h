@@ -12,7 +12,8 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
                     float resonanceFactor) noexcept;
 
 // "Ensemble": six taps 0.65 ms apart behind the channel's delay, each modulated
-// with its own phase offset (or all by the CV input), averaged.
+// with its own phase offset (or all by the CV input), averaged. b carries the fast
+// oscillator's sines at the six offsets.
 float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
                const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
 
