@@ -93,7 +93,7 @@ float BbdLine::clockStage (const WriteArgs& a, Input in, float saturated, Random
 void BbdLine::storeSample (float sample) noexcept
 {
     store[(size_t) writeIndex] = sample;
-    writeIndex = (writeIndex + 1) % (int) store.size();
+    writeIndex = writeIndex + 1 < (int) store.size() ? writeIndex + 1 : 0;
 }
 
 float BbdLine::read (float d) const noexcept
@@ -104,8 +104,11 @@ float BbdLine::read (float d) const noexcept
     if (pos < 0.0f)
         pos += (float) length;
 
-    const int i = (int) pos % length;
-    const int j = (i + 1) % length;
+    // pos lies in 0 .. L (L itself only by rounding), so one wrap each is enough.
+    int i = (int) pos;
+    if (i >= length)
+        i -= length;
+    const int j = i + 1 < length ? i + 1 : 0;
     const float f = pos - std::floor (pos);
     return store[(size_t) i] + (store[(size_t) j] - store[(size_t) i]) * f;
 }
