@@ -38,7 +38,10 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 void BbdLine::write (const WriteArgs& a, Random& random) noexcept
 {
     const auto in = inputStage (a);
-    storeSample (orvo::tanh (clockStage (a, in, orvo::tanh (inputTanhArgument()), random)));
+    const float saturated = orvo::tanh (inputTanhArgument());
+    const float noiseDraw = random.next() * a.noiseAmount;
+    const auto timing = clockTiming (a);
+    storeSample (orvo::tanh (filterStage (in, saturated, a.feedbackGain, a.feedbackValue, noiseDraw, timing)));
 }
 
 BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
@@ -50,44 +53,53 @@ BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
     const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
     inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
     const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
-    const float fc = std::min (20000.0f / (1.0f + 4.0f * k), 0.44f * sr);
-    inputLowpass += (x - inputLowpass) * (1.0f - inputExp (-twoPi * fc / sr, expOf));
+    inputLowpass += (x - inputLowpass) * inputCoefficient (k, sr, [] (float overload, float rate)
+    {
+        const float fc = std::min (20000.0f / (1.0f + 4.0f * overload), 0.44f * rate);
+        return 1.0f - std::exp (-twoPi * fc / rate);
+    });
     return { x, k };
 }
 
-float BbdLine::clockStage (const WriteArgs& a, Input in, float saturated, Random& random) noexcept
+BbdLine::Timing BbdLine::clockTiming (const WriteArgs& a) noexcept
 {
     const float sr = a.sampleRate;
-    const float y = in.x + in.k * (saturated - in.x);
-
-    const float w = y + a.feedbackGain * a.feedbackValue;
-    const float n = random.next() * a.noiseAmount * std::min (4.0f * std::abs (w), 1.0f);
-
     const float seconds = a.delayMs < 0.15f ? 0.00015f : std::min (a.delayMs, a.maxMs) / 1000.0f;
     const float target = seconds * sr;
     if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
         delaySamples = target;
     else
-        delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
+        delaySamples += (target - delaySamples) * delayGlide (sr, [] (float rate) { return std::min (1.0f, 500.0f / rate); });
 
     const float fclk = (float) a.stages * sr / std::max (1.0f, delaySamples);
-    const float c = 1.0f - clockExp (-twoPi * std::min (0.21f * fclk / sr, 0.43f), expOf);
-
-    antiAlias1 += (w - antiAlias1) * c;
-    antiAlias2 += (antiAlias1 - antiAlias2) * c;
+    Timing t;
+    t.c = 1.0f - clockExp (-twoPi * std::min (0.21f * fclk / sr, 0.43f), expOf);
 
     // Clock edge, placed between this sample and the last one.
-    const float inc = std::min (fclk / sr, 1.0f);
-    clockPhase += inc;
-    if (clockPhase >= 1.0f)
-    {
+    t.inc = std::min (fclk / sr, 1.0f);
+    clockPhase += t.inc;
+    t.edge = clockPhase >= 1.0f;
+    if (t.edge)
         clockPhase -= 1.0f;
-        held = antiAlias2 + (lastFiltered - antiAlias2) * clockPhase / inc;
-    }
+    t.clockPhase = clockPhase;
+    return t;
+}
+
+float BbdLine::filterStage (Input in, float saturated, float feedbackGain, float feedbackValue,
+                            float noiseDraw, const Timing& t) noexcept
+{
+    const float y = in.x + in.k * (saturated - in.x);
+    const float w = y + feedbackGain * feedbackValue;
+    const float n = noiseDraw * std::min (4.0f * std::abs (w), 1.0f);
+
+    antiAlias1 += (w - antiAlias1) * t.c;
+    antiAlias2 += (antiAlias1 - antiAlias2) * t.c;
+    if (t.edge)
+        held = antiAlias2 + (lastFiltered - antiAlias2) * t.clockPhase / t.inc;
     lastFiltered = antiAlias2;
 
-    reconstruct += (held - reconstruct) * c;
-    return reconstruct + n * (clockPhase - 0.5f);
+    reconstruct += (held - reconstruct) * t.c;
+    return reconstruct + n * (t.clockPhase - 0.5f);
 }
 
 void BbdLine::storeSample (float sample) noexcept
@@ -96,11 +108,11 @@ void BbdLine::storeSample (float sample) noexcept
     writeIndex = writeIndex + 1 < (int) store.size() ? writeIndex + 1 : 0;
 }
 
-float BbdLine::read (float d) const noexcept
+float BbdLine::readAt (float d, int at) const noexcept
 {
     const int length = (int) store.size();
     const float r = ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2)); // NaN reads the newest sample
-    float pos = (float) writeIndex - r;
+    float pos = (float) at - r;
     if (pos < 0.0f)
         pos += (float) length;
 

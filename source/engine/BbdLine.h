@@ -28,8 +28,8 @@ struct BbdLine
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
 
-    // The input lowpass, anti-alias and tone coefficients, kept while their arguments rest.
-    FloatMemo inputExp, clockExp, toneExp, tonePow;
+    // The input lowpass, anti-alias, glide and tone coefficients, kept while their arguments rest.
+    FloatMemo inputCoefficient, clockExp, delayGlide, toneCoefficient;
 
     // Clears every field and allocates a zeroed store for the rate (not on the audio thread).
     void prepare (float sampleRate);
@@ -50,17 +50,27 @@ struct BbdLine
     // Input overload stage, line input, glide, clock, filters and one stored sample.
     void write (const WriteArgs& args, Random& random) noexcept;
 
-    // The same write in three steps, so that the two tanh of both channels can be taken
-    // together: the input stage gives the argument of its tanh; the clock stage takes that
-    // tanh and gives the argument of the stored sample's tanh; storeSample takes that tanh.
+    // The same write in steps, so that what does not depend on the fed-back signal can run
+    // ahead of it, and the tanh of both channels can be taken together:
+    // - inputStage: the input overload stage; gives x and k, and the argument of its tanh;
+    // - clockTiming: the delay glide and the bucket clock, which follow the delay alone;
+    // - filterStage: takes the saturated input, the loop gain and fed-back value and the
+    //   clock noise draw (random value x noise amount); gives the stored sample's tanh argument;
+    // - storeSample: takes that tanh.
     struct Input { float x, k; };
+    struct Timing { float c, inc, clockPhase; bool edge; };
     Input inputStage (const WriteArgs& args) noexcept;
-    float clockStage (const WriteArgs& args, Input in, float saturated, Random& random) noexcept;
-    void storeSample (float sample) noexcept;
     float inputTanhArgument() const noexcept   { return 1.35f * inputLowpass; }
+    Timing clockTiming (const WriteArgs& args) noexcept;
+    float filterStage (Input in, float saturated, float feedbackGain, float feedbackValue,
+                       float noiseDraw, const Timing& t) noexcept;
+    void storeSample (float sample) noexcept;
 
     // The interpolated sample d samples behind the write position, d clamped to 1 .. L-2.
-    float read (float d) const noexcept;
+    float read (float d) const noexcept   { return readAt (d, writeIndex); }
+
+    // The same, as if the write position were at.
+    float readAt (float d, int at) const noexcept;
 };
 
 // The mode's longest delay: 10 ms in "Flanger", else 200 or 20 ms by range.

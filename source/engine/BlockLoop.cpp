@@ -47,7 +47,6 @@ namespace orvo
 {
 namespace HWY_NAMESPACE
 {
-// Not noexcept: the dispatch table takes plain function types.
 namespace hn = hwy::HWY_NAMESPACE;
 
 // tanh of four values at once (the pairs of both channels).
@@ -58,26 +57,40 @@ HWY_INLINE void tanhOfFour (float* values) noexcept
         hn::Store (hn::Tanh (d, hn::Load (d, values + i)), d, values + i);
 }
 
-void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
-                    const Engine::Block& block, AnalysisFeed::Peaks& peaks)
+// What one sample needs that does not depend on the fed-back signal: its controls,
+// modulation, line inputs, clock timing and read distances. It is worked out a few
+// samples ahead of the loop through the line, so that their valves can run together.
+struct SampleAhead
 {
-    const float sampleRate = e.sampleRate;
-    auto& smoothed = e.smoothed;
-    auto& modulation = e.modulation;
-    auto& lines = e.lines;
+    Controls smoothed;
+    float dry[2];
+    float modNow;
+    float drive[2], colour[2], mixOffset[2], gain[2];
+    BbdLine::Input input[2];
+    HWY_ALIGN float saturated[4];
+    float noiseDraw[2];
+    BbdLine::Timing timing[2];
+    float delays[2][6];   // the single read in [0], or the six taps
+    float nearest;        // the shortest read distance, as the read clamps it
+};
 
-    ModulationBlock mb {};
-    mb.shape = (int) snap.shape;
-    mb.target = (int) snap.target;
-    mb.modeDepth = k.modeDepth;
-    mb.cvConnected = block.cv != nullptr;
+struct Ahead
+{
+    Engine& e;
+    const Controls& snap;
+    const BlockConstants& k;
+    const Engine::Block& block;
+    AnalysisFeed::Peaks& peaks;
+    ModulationBlock mb;
+    float offsets[6];
+    float maxMs;
 
-    const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
-    const float maxMs = maxDelayMs (snap.effectMode, snap.range);
-    mb.maxMs = maxMs;
-
-    for (int i = 0; i < block.numSamples; ++i)
+    void run (int i, SampleAhead& q) noexcept
     {
+        const float sampleRate = e.sampleRate;
+        auto& smoothed = e.smoothed;
+        auto& modulation = e.modulation;
+
         const float inL = block.inL != nullptr ? block.inL[i] : 0.0f;
         const float inR = block.inR != nullptr ? block.inR[i] : 0.0f;
         peaks.input = peakWith (peakWith (peaks.input, inL), inR);
@@ -94,6 +107,7 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
         }
         for (auto field : glidingFields)
             smoothed.*field += (snap.*field - smoothed.*field) * k.glide;
+        q.smoothed = smoothed;
 
         const float rate = k.freeRate ? 0.1f * e.ratePower (smoothed.modFreq, [] (float x) { return std::pow (300.0f, x); })
                                       : k.syncedRate;
@@ -101,103 +115,207 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
 
         e.baseDelayMs = orvo::baseDelayMs (snap.syncTime, smoothed.delayTime, maxMs, k.msPerBeat, e.lawPower);
 
-        const float dry[2] = { dryValue (inL), dryValue (inR) };
-        const float feedback[2] = { lines[0].feedbackSample, lines[1].feedbackSample };
+        q.dry[0] = dryValue (inL);
+        q.dry[1] = dryValue (inR);
 
         mb.cv = std::clamp (cv, -1.0f, 1.0f);
+        mb.baseDelayMs = e.baseDelayMs;
         if (k.ensemble && ! mb.cvConnected)
             for (int t = 0; t < 6; ++t)
                 mb.tapFastSines[t] = std::sin (twoPi * (modulation.fastPhase + offsets[t]));
-        mb.baseDelayMs = e.baseDelayMs;
 
-        // Both lines are written and read first (channel 0, then channel 1, so the random
-        // draws keep their order); their valves then run together, which changes nothing
-        // in what each computes: a channel's paths depend only on its own line. The two
-        // tanh of each write are taken for both channels at once.
-        float lineOut[2] {}, drive[2] {}, colour[2] {}, mixOffset[2] {}, phase[2] {};
         BbdLine::WriteArgs args[2];
-        BbdLine::Input input[2];
-        HWY_ALIGN float saturated[4] {};
+        float phase[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            auto& line = lines[ch];
             const auto cm = channelModulation (ch, modulation, mb, snap, smoothed);
             if (ch == 0)
-                modulation.modNow = cm.mod;
-            mixOffset[ch] = cm.mixOffset;
-            drive[ch] = cm.drive;
-            colour[ch] = cm.colour;
+                modulation.modNow = q.modNow = cm.mod;
+            q.mixOffset[ch] = cm.mixOffset;
+            q.drive[ch] = cm.drive;
+            q.colour[ch] = cm.colour;
+            q.gain[ch] = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
             phase[ch] = cm.phase;
 
             auto& a = args[ch];
-            a.input = dry[ch];
-            a.feedbackGain = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
-            a.feedbackValue = feedback[ch ^ (k.crossReturn ? 1 : 0)];
+            a.input = q.dry[ch];
+            a.feedbackGain = q.gain[ch];
+            a.feedbackValue = 0.0f;
             a.delayMs = cm.delayMs;
             a.maxMs = maxMs;
             a.stages = k.stages;
             a.noiseAmount = k.noiseAmount;
             a.inLevel = smoothed.inLevel;
             a.sampleRate = sampleRate;
-            input[ch] = line.inputStage (a);
-            saturated[ch] = line.inputTanhArgument();
+            q.input[ch] = e.lines[ch].inputStage (a);
+            q.saturated[ch] = e.lines[ch].inputTanhArgument();
         }
-        tanhOfFour (saturated);
-        for (int ch = 0; ch < 2; ++ch)
-            saturated[2 + ch] = lines[ch].clockStage (args[ch], input[ch], saturated[ch], e.random);
-        tanhOfFour (saturated);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& line = lines[ch];
-            line.storeSample (saturated[2 + ch]);
-            lineOut[ch] = k.ensemble ? tapBank (line, phase[ch], modulation, mb, snap, smoothed, sampleRate)
-                                     : line.read (line.delaySamples);
-        }
+        q.saturated[2] = q.saturated[3] = 0.0f;
+        tanhOfFour (q.saturated);
 
-        meldra::ValveCall calls[4];
-        int numCalls = 0;
+        // The clock noise draws, channel 0 first, after the sample-and-hold's.
+        for (int ch = 0; ch < 2; ++ch)
+            q.noiseDraw[ch] = e.random.next() * k.noiseAmount;
+
+        q.nearest = 1.0e30f;
         for (int ch = 0; ch < 2; ++ch)
         {
-            if (k.returnsThroughValve)
-                calls[numCalls++] = { &lines[ch].returnValve, lineOut[ch], drive[ch], 0.0f };
-            if (k.outputsThroughValve)
-                calls[numCalls++] = { &lines[ch].outputValve, lineOut[ch], drive[ch], 0.0f };
-        }
-        meldra::HWY_NAMESPACE::runValves (calls, numCalls, smoothed, sampleRate);
+            auto& line = e.lines[ch];
+            q.timing[ch] = line.clockTiming (args[ch]);
+            if (k.ensemble)
+                tapDelays (line, phase[ch], modulation, mb, snap, smoothed, sampleRate, q.delays[ch]);
+            else
+                q.delays[ch][0] = line.delaySamples;
 
-        float wet[2] {};
-        for (int ch = 0, call = 0; ch < 2; ++ch)
+            const float longest = (float) ((int) line.store.size() - 2);
+            for (int t = 0; t < (k.ensemble ? 6 : 1); ++t)
+            {
+                const float d = q.delays[ch][t];
+                q.nearest = std::min (q.nearest, ! (d >= 1.0f) ? 1.0f : std::min (d, longest));
+            }
+        }
+    }
+};
+
+// The line write that depends on the fed-back signal, for both channels.
+HWY_INLINE void writeLines (Engine& e, const SampleAhead& q, bool crossReturn) noexcept
+{
+    const float feedback[2] = { e.lines[0].feedbackSample, e.lines[1].feedbackSample };
+    HWY_ALIGN float stored[4] {};
+    for (int ch = 0; ch < 2; ++ch)
+        stored[ch] = e.lines[ch].filterStage (q.input[ch], q.saturated[ch], q.gain[ch],
+                                              feedback[ch ^ (crossReturn ? 1 : 0)], q.noiseDraw[ch], q.timing[ch]);
+    tanhOfFour (stored);
+    for (int ch = 0; ch < 2; ++ch)
+        e.lines[ch].storeSample (stored[ch]);
+}
+
+// Runs the block in groups of up to four samples. Within a group, the reads of every
+// sample reach only stored samples older than the group's second write, so all of them
+// can be read after the group's first write; then the group's valves run together, and
+// each sample's paths, next write, mix and analysis follow in order. A read closer than
+// that makes a group of one sample, which runs exactly in the original order.
+// Not noexcept: the dispatch table takes plain function types.
+void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
+                    const Engine::Block& block, AnalysisFeed::Peaks& peaks)
+{
+    const float sampleRate = e.sampleRate;
+    auto& lines = e.lines;
+
+    Ahead ahead { e, snap, k, block, peaks, {}, {}, maxDelayMs (snap.effectMode, snap.range) };
+    ahead.mb.shape = (int) snap.shape;
+    ahead.mb.target = (int) snap.target;
+    ahead.mb.modeDepth = k.modeDepth;
+    ahead.mb.cvConnected = block.cv != nullptr;
+    ahead.mb.maxMs = ahead.maxMs;
+    const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
+    std::copy (offsets, offsets + 6, ahead.offsets);
+
+    meldra::Valve* valves[4];
+    int numValves = 0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (k.returnsThroughValve)
+            valves[numValves++] = &lines[ch].returnValve;
+        if (k.outputsThroughValve)
+            valves[numValves++] = &lines[ch].outputValve;
+    }
+    const int valvesPerChannel = numValves / 2;
+
+    constexpr int maxGroup = meldra::HWY_NAMESPACE::ValveRun::maxSamples;
+    SampleAhead queue[maxGroup];
+    int queued = 0;   // samples worked out ahead, from queue[0]
+
+    const int n = block.numSamples;
+    for (int i = 0; i < n;)
+    {
+        if (queued == 0)
+            ahead.run (i, queue[queued++]);
+
+        int group = 1;
+        float nearest = queue[0].nearest;
+        while (group < maxGroup && i + group < n)
         {
-            const float returned = k.returnsThroughValve ? calls[call++].result : lineOut[ch];
-            const float output = k.outputsThroughValve ? calls[call++].result : lineOut[ch];
-            wet[ch] = tonePaths (lines[ch], returned, output, colour[ch], snap, sampleRate);
+            if (queued <= group)
+                ahead.run (i + group, queue[queued++]);
+            const float closer = std::min (nearest, queue[group].nearest);
+            if (closer < (float) (group + 2))
+                break;
+            nearest = closer;
+            ++group;
         }
-        if (k.invertRight)
-            wet[1] = -wet[1];
 
-        const auto y = stereoOut ({ wet[0], wet[1] }, { dry[0], dry[1] }, { mixOffset[0], mixOffset[1] }, smoothed);
+        writeLines (e, queue[0], k.crossReturn);
 
-        e.analysis.accumulate (y.left, y.right, sampleRate);
-
-        float written = y.left;
-        if (block.outR == nullptr)
+        meldra::HWY_NAMESPACE::ValveRun run;
+        float lineOut[maxGroup][2];
+        for (int m = 0; m < group; ++m)
         {
-            written = (y.left + y.right) * 0.5f;
-            if (block.outL != nullptr)
-                block.outL[i] = written;
-            peaks.outL = peakWith (peaks.outL, written);
+            const auto& q = queue[m];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& line = lines[ch];
+                const int length = (int) line.store.size();
+                const int at = line.writeIndex + m < length ? line.writeIndex + m : line.writeIndex + m - length;
+                lineOut[m][ch] = k.ensemble ? tapBankAt (line, q.delays[ch], at) : line.readAt (q.delays[ch][0], at);
+                for (int v = 0; v < valvesPerChannel; ++v)
+                {
+                    run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
+                    run.drive[m][ch * valvesPerChannel + v] = q.drive[ch];
+                }
+            }
+            run.bias[m] = q.smoothed.bias;
+            run.warmth[m] = q.smoothed.warmth;
+            run.tubeMix[m] = q.smoothed.tubeMix;
+            run.trim[m] = q.smoothed.trim;
         }
-        else
+        meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
+
+        for (int m = 0; m < group; ++m, ++i)
         {
-            if (block.outL != nullptr)
-                block.outL[i] = y.left;
-            block.outR[i] = y.right;
-            peaks.outL = peakWith (peaks.outL, y.left);
-            peaks.outR = peakWith (peaks.outR, y.right);
+            const auto& q = queue[m];
+            if (m > 0)
+                writeLines (e, q, k.crossReturn);
+
+            float wet[2];
+            for (int ch = 0, call = 0; ch < 2; ++ch)
+            {
+                const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
+                const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
+                wet[ch] = tonePaths (lines[ch], returned, output, q.colour[ch], snap, sampleRate);
+            }
+            if (k.invertRight)
+                wet[1] = -wet[1];
+
+            const auto y = stereoOut ({ wet[0], wet[1] }, { q.dry[0], q.dry[1] }, { q.mixOffset[0], q.mixOffset[1] }, q.smoothed);
+
+            e.analysis.accumulate (y.left, y.right, sampleRate);
+
+            float written = y.left;
+            if (block.outR == nullptr)
+            {
+                written = (y.left + y.right) * 0.5f;
+                if (block.outL != nullptr)
+                    block.outL[i] = written;
+                peaks.outL = peakWith (peaks.outL, written);
+            }
+            else
+            {
+                if (block.outL != nullptr)
+                    block.outL[i] = y.left;
+                block.outR[i] = y.right;
+                peaks.outL = peakWith (peaks.outL, y.left);
+                peaks.outR = peakWith (peaks.outR, y.right);
+            }
+
+            e.analysis.outputTrace.push (written);
+            e.analysis.modTrace.push (q.modNow);
         }
 
-        e.analysis.outputTrace.push (written);
-        e.analysis.modTrace.push (modulation.modNow);
+        // Samples worked out ahead but not in this group start the next one.
+        for (int m = group; m < queued; ++m)
+            queue[m - group] = queue[m];
+        queued -= group;
     }
 }
 } // namespace HWY_NAMESPACE

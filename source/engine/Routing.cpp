@@ -36,9 +36,16 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
 float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
                const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
 {
+    float delays[6];
+    tapDelays (line, phase, m, b, snap, smoothed, sampleRate, delays);
+    return tapBankAt (line, delays, line.writeIndex);
+}
+
+void tapDelays (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
+                const Controls& snap, const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept
+{
     const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
 
-    float sum = 0.0f;
     for (int i = 0; i < 6; ++i)
     {
         float mi;
@@ -53,19 +60,26 @@ float tapBank (const BbdLine& line, float phase, const Modulation& m, const Modu
                                      + 0.35f * b.tapFastSines[i]);
         }
 
-        const float d = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
-        sum += line.read (d) / 6.0f;
+        delays[i] = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
     }
+}
+
+float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept
+{
+    float sum = 0.0f;
+    for (float d : delays)
+        sum += line.readAt (d, at) / 6.0f;
     return sum;
 }
 
 float tonePaths (BbdLine& line, float returned, float output, float colour,
                  const Controls& snap, float sampleRate) noexcept
 {
-    const float fc = 18.0f * line.tonePow (colour, [] (float x) { return std::pow (1200.0f, x); });
-    const float tc = colour > 0.995f ? 1.0f
-                                     : 1.0f - line.toneExp (-twoPi * std::min (fc / sampleRate, 0.45f),
-                                                            [] (float x) { return std::exp (x); });
+    const float tc = line.toneCoefficient (colour, sampleRate, [] (float c, float rate)
+    {
+        const float fc = 18.0f * std::pow (1200.0f, c);
+        return c > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / rate, 0.45f));
+    });
 
     line.returnTone += (returned - line.returnTone) * tc;
     line.feedbackSample = std::clamp (snap.filterPath == 1.0f ? returned : line.returnTone, -1.0f, 1.0f);

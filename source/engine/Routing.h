@@ -17,6 +17,12 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
 float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
                const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
 
+// The same in two steps: the six read distances, then their average read as if the
+// line's write position were at.
+void tapDelays (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
+                const Controls& snap, const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept;
+float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept;
+
 // Which of a line's valves the tube path puts to work.
 inline bool returnValveRuns (const Controls& snap) noexcept   { return snap.tubePath != 1.0f; }
 inline bool outputValveRuns (const Controls& snap) noexcept   { return snap.tubePath != 2.0f; }
