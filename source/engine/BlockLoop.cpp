@@ -4,6 +4,7 @@
 
 #include "BlockLoop.h"
 #include "Routing.h"
+#include "SineLanes-inl.h"
 #include "ValveLanes-inl.h"
 
 #include <hwy/highway.h>
@@ -85,6 +86,36 @@ struct Ahead
     float offsets[6];
     float maxMs;
 
+    // The taps' waveform values and the fast oscillator's sines at the six offsets; the
+    // sines of all of them are taken together.
+    void tapWaves (const float (&phase)[2], float (&shapes)[2][6]) noexcept
+    {
+        const auto& modulation = e.modulation;
+        const bool sine = mb.shape < 1 || mb.shape > 5;
+        HWY_ALIGN float sines[sineLanes] {};
+        for (int t = 0; t < 6; ++t)
+        {
+            sines[t] = twoPi * (modulation.fastPhase + offsets[t]);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float p = phase[ch] + offsets[t];
+                const float f = p - std::floor (p);
+                if (sine)
+                    sines[6 + 6 * ch + t] = twoPi * f;
+                else
+                    shapes[ch][t] = lfoShape (f, mb.shape, modulation);
+            }
+        }
+        sinesOf (sines);
+        for (int t = 0; t < 6; ++t)
+        {
+            mb.tapFastSines[t] = sines[t];
+            if (sine)
+                for (int ch = 0; ch < 2; ++ch)
+                    shapes[ch][t] = sines[6 + 6 * ch + t];
+        }
+    }
+
     void run (int i, SampleAhead& q) noexcept
     {
         const float sampleRate = e.sampleRate;
@@ -120,9 +151,6 @@ struct Ahead
 
         mb.cv = std::clamp (cv, -1.0f, 1.0f);
         mb.baseDelayMs = e.baseDelayMs;
-        if (k.ensemble && ! mb.cvConnected)
-            for (int t = 0; t < 6; ++t)
-                mb.tapFastSines[t] = std::sin (twoPi * (modulation.fastPhase + offsets[t]));
 
         BbdLine::WriteArgs args[2];
         float phase[2];
@@ -153,6 +181,10 @@ struct Ahead
         q.saturated[2] = q.saturated[3] = 0.0f;
         tanhOfFour (q.saturated);
 
+        float shapes[2][6] {};
+        if (k.ensemble && ! mb.cvConnected)
+            tapWaves (phase, shapes);
+
         // The clock noise draws, channel 0 first, after the sample-and-hold's.
         for (int ch = 0; ch < 2; ++ch)
             q.noiseDraw[ch] = e.random.next() * k.noiseAmount;
@@ -163,7 +195,7 @@ struct Ahead
             auto& line = e.lines[ch];
             q.timing[ch] = line.clockTiming (args[ch]);
             if (k.ensemble)
-                tapDelays (line, phase[ch], modulation, mb, snap, smoothed, sampleRate, q.delays[ch]);
+                tapDelays (line, shapes[ch], mb, smoothed, sampleRate, q.delays[ch]);
             else
                 q.delays[ch][0] = line.delaySamples;
 

@@ -33,33 +33,13 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
     return g;
 }
 
-float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
-               const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
+void tapDelays (const BbdLine& line, const float (&shapes)[6], const ModulationBlock& b,
+                const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept
 {
-    float delays[6];
-    tapDelays (line, phase, m, b, snap, smoothed, sampleRate, delays);
-    return tapBankAt (line, delays, line.writeIndex);
-}
-
-void tapDelays (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
-                const Controls& snap, const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept
-{
-    const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
-
     for (int i = 0; i < 6; ++i)
     {
-        float mi;
-        if (b.cvConnected)
-        {
-            mi = smoothed.cvLevel * 1.7f * b.cv;
-        }
-        else
-        {
-            const float p = phase + offsets[i];
-            mi = smoothed.cvLevel * (1.7f * lfoShape (p - std::floor (p), b.shape, m)
-                                     + 0.35f * b.tapFastSines[i]);
-        }
-
+        const float mi = b.cvConnected ? smoothed.cvLevel * 1.7f * b.cv
+                                       : smoothed.cvLevel * (1.7f * shapes[i] + 0.35f * b.tapFastSines[i]);
         delays[i] = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
     }
 }

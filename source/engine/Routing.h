@@ -12,15 +12,12 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
                     float resonanceFactor) noexcept;
 
 // "Ensemble": six taps 0.65 ms apart behind the channel's delay, each modulated
-// with its own phase offset (or all by the CV input), averaged. b carries the fast
-// oscillator's sines at the six offsets.
-float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
-               const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
-
-// The same in two steps: the six read distances, then their average read as if the
-// line's write position were at.
-void tapDelays (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
-                const Controls& snap, const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept;
+// with its own phase offset (or all by the CV input), averaged. In two steps: the six
+// read distances, given the main waveform at each tap's phase (lfoShape of
+// frac (phase + offset_i)) and, in b, the fast oscillator's sines at the six offsets;
+// then their average, read as if the line's write position were at.
+void tapDelays (const BbdLine& line, const float (&shapes)[6], const ModulationBlock& b,
+                const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept;
 float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept;
 
 // Which of a line's valves the tube path puts to work.

@@ -3,9 +3,12 @@
 #include <hwy/foreach_target.h>
 
 #include "VectorMath.h"
+#include "SineLanes-inl.h"
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
+
+#include <algorithm>
 
 HWY_BEFORE_NAMESPACE();
 namespace orvo
@@ -38,6 +41,18 @@ void atanArray (const float* in, float* out, size_t count)
 {
     overArray (in, out, count, [] (auto d, auto v) { return hn::Atan (d, v); });
 }
+
+void sinArray (const float* in, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; i += (size_t) sineLanes)
+    {
+        HWY_ALIGN float lanes[sineLanes] {};
+        const size_t n = std::min (count - i, (size_t) sineLanes);
+        std::copy (in + i, in + i + n, lanes);
+        sinesOf (lanes);
+        std::copy (lanes, lanes + n, out + i);
+    }
+}
 } // namespace HWY_NAMESPACE
 } // namespace orvo
 HWY_AFTER_NAMESPACE();
@@ -47,8 +62,10 @@ namespace orvo
 {
 HWY_EXPORT (tanhArray);
 HWY_EXPORT (atanArray);
+HWY_EXPORT (sinArray);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
+void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
 } // namespace orvo
 #endif
