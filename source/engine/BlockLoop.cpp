@@ -50,12 +50,20 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// tanh of four values at once (the pairs of both channels).
-HWY_INLINE void tanhOfFour (float* values) noexcept
+// tanh of both channels' values at once, kept in registers (a vector loaded right after
+// its lanes were stored one by one would wait for the stores).
+HWY_INLINE void tanhOfPair (float (&pair)[2]) noexcept
 {
-    const hn::CappedTag<float, 4> d;
-    for (size_t i = 0; i < 4; i += hn::Lanes (d))
-        hn::Store (hn::Tanh (d, hn::Load (d, values + i)), d, values + i);
+ #if HWY_TARGET == HWY_SCALAR
+    const hn::Simd<float, 1, 0> d;
+    for (auto& x : pair)
+        x = hn::GetLane (hn::Tanh (d, hn::Set (d, x)));
+ #else
+    const hn::FixedTag<float, 4> d;
+    const auto t = hn::Tanh (d, hn::InterleaveLower (d, hn::Set (d, pair[0]), hn::Set (d, pair[1])));
+    pair[0] = hn::GetLane (t);
+    pair[1] = hn::GetLane (hn::Shuffle2301 (t));
+ #endif
 }
 
 // What one sample needs that does not depend on the fed-back signal: its controls,
@@ -68,7 +76,7 @@ struct SampleAhead
     float modNow;
     float drive[2], colour[2], mixOffset[2], gain[2];
     BbdLine::Input input[2];
-    HWY_ALIGN float saturated[4];
+    float saturated[2];
     float noiseDraw[2];
     BbdLine::Timing timing[2];
     float delays[2][6];   // the single read in [0], or the six taps
@@ -178,8 +186,7 @@ struct Ahead
             q.input[ch] = e.lines[ch].inputStage (a);
             q.saturated[ch] = e.lines[ch].inputTanhArgument();
         }
-        q.saturated[2] = q.saturated[3] = 0.0f;
-        tanhOfFour (q.saturated);
+        tanhOfPair (q.saturated);
 
         float shapes[2][6] {};
         if (k.ensemble && ! mb.cvConnected)
@@ -213,11 +220,11 @@ struct Ahead
 HWY_INLINE void writeLines (Engine& e, const SampleAhead& q, bool crossReturn) noexcept
 {
     const float feedback[2] = { e.lines[0].feedbackSample, e.lines[1].feedbackSample };
-    HWY_ALIGN float stored[4] {};
+    float stored[2];
     for (int ch = 0; ch < 2; ++ch)
         stored[ch] = e.lines[ch].filterStage (q.input[ch], q.saturated[ch], q.gain[ch],
                                               feedback[ch ^ (crossReturn ? 1 : 0)], q.noiseDraw[ch], q.timing[ch]);
-    tanhOfFour (stored);
+    tanhOfPair (stored);
     for (int ch = 0; ch < 2; ++ch)
         e.lines[ch].storeSample (stored[ch]);
 }
