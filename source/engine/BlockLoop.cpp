@@ -71,7 +71,7 @@ HWY_INLINE void tanhOfPair (float (&pair)[2]) noexcept
 // samples ahead of the loop through the line, so that their valves can run together.
 struct SampleAhead
 {
-    Controls smoothed;
+    float bias, warmth, tubeMix, trim, width, dryWet, output;   // smoothed
     float dry[2];
     float modNow;
     float drive[2], colour[2], mixOffset[2], gain[2];
@@ -146,7 +146,13 @@ struct Ahead
         }
         for (auto field : glidingFields)
             smoothed.*field += (snap.*field - smoothed.*field) * k.glide;
-        q.smoothed = smoothed;
+        q.bias = smoothed.bias;
+        q.warmth = smoothed.warmth;
+        q.tubeMix = smoothed.tubeMix;
+        q.trim = smoothed.trim;
+        q.width = smoothed.width;
+        q.dryWet = smoothed.dryWet;
+        q.output = smoothed.output;
 
         const float rate = k.freeRate ? 0.1f * e.ratePower (smoothed.modFreq, [] (float x) { return std::pow (300.0f, x); })
                                       : k.syncedRate;
@@ -303,10 +309,10 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
                     run.drive[m][ch * valvesPerChannel + v] = q.drive[ch];
                 }
             }
-            run.bias[m] = q.smoothed.bias;
-            run.warmth[m] = q.smoothed.warmth;
-            run.tubeMix[m] = q.smoothed.tubeMix;
-            run.trim[m] = q.smoothed.trim;
+            run.bias[m] = q.bias;
+            run.warmth[m] = q.warmth;
+            run.tubeMix[m] = q.tubeMix;
+            run.trim[m] = q.trim;
         }
         meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
 
@@ -326,7 +332,8 @@ void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
             if (k.invertRight)
                 wet[1] = -wet[1];
 
-            const auto y = stereoOut ({ wet[0], wet[1] }, { q.dry[0], q.dry[1] }, { q.mixOffset[0], q.mixOffset[1] }, q.smoothed);
+            const auto y = stereoOut ({ wet[0], wet[1] }, { q.dry[0], q.dry[1] }, { q.mixOffset[0], q.mixOffset[1] },
+                                    q.width, q.dryWet, q.output);
 
             e.analysis.accumulate (y.left, y.right, sampleRate);
 

@@ -87,13 +87,18 @@ float softLimit (float y) noexcept
 
 StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept
 {
+    return stereoOut (wet, dry, mixOffsets, smoothed.width, smoothed.dryWet, smoothed.output);
+}
+
+StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, float width, float dryWet, float output) noexcept
+{
     const float mid = (wet.left + wet.right) * 0.5f;
-    const float side = (wet.left - wet.right) * 0.5f * smoothed.width;
+    const float side = (wet.left - wet.right) * 0.5f * width;
 
     const auto mix = [&] (float dryValue, float wetValue, float offset)
     {
-        const float m = std::clamp (smoothed.dryWet + offset, 0.0f, 1.0f);
-        return softLimit (((1.0f - m) * dryValue + m * wetValue) * smoothed.output);
+        const float m = std::clamp (dryWet + offset, 0.0f, 1.0f);
+        return softLimit (((1.0f - m) * dryValue + m * wetValue) * output);
     };
 
     return { mix (dry.left, mid + side, mixOffsets.left), mix (dry.right, mid - side, mixOffsets.right) };

@@ -38,6 +38,7 @@ struct StereoPair { float left, right; };
 
 // Width, dry/wet with the per-channel mix offsets, output gain and the soft limit.
 StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept;
+StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, float width, float dryWet, float output) noexcept;
 
 // Passes |y| < 0.9 unchanged and bends the rest so it never reaches 1.
 float softLimit (float y) noexcept;
