@@ -53,10 +53,10 @@ BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
     const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
     inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
     const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
-    inputLowpass += (x - inputLowpass) * inputCoefficient (k, sr, [] (float overload, float rate)
+    inputLowpass += (x - inputLowpass) * inputCoefficient (k, sr, [] (float overload, float atRate)
     {
-        const float fc = std::min (20000.0f / (1.0f + 4.0f * overload), 0.44f * rate);
-        return 1.0f - std::exp (-twoPi * fc / rate);
+        const float fc = std::min (20000.0f / (1.0f + 4.0f * overload), 0.44f * atRate);
+        return 1.0f - std::exp (-twoPi * fc / atRate);
     });
     return { x, k };
 }

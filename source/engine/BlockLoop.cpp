@@ -241,7 +241,7 @@ HWY_INLINE void writeLines (Engine& e, const SampleAhead& q, bool crossReturn) n
 // each sample's paths, next write, mix and analysis follow in order. A read closer than
 // that makes a group of one sample, which runs exactly in the original order.
 // Not noexcept: the dispatch table takes plain function types.
-void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
+static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
                     const Engine::Block& block, AnalysisFeed::Peaks& peaks)
 {
     const float sampleRate = e.sampleRate;

@@ -15,7 +15,7 @@ namespace meldra
 namespace HWY_NAMESPACE
 {
 // Not noexcept: the dispatch table takes plain function types.
-void runValveCalls (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate)
+static void runValveCalls (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate)
 {
     runValves (calls, count, c, sampleRate);
 }

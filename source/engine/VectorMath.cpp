@@ -32,17 +32,17 @@ HWY_INLINE void overArray (const float* in, float* out, size_t count, Function f
 }
 
 // Not noexcept: the dispatch table takes plain function types.
-void tanhArray (const float* in, float* out, size_t count)
+static void tanhArray (const float* in, float* out, size_t count)
 {
     overArray (in, out, count, [] (auto d, auto v) { return hn::Tanh (d, v); });
 }
 
-void atanArray (const float* in, float* out, size_t count)
+static void atanArray (const float* in, float* out, size_t count)
 {
     overArray (in, out, count, [] (auto d, auto v) { return hn::Atan (d, v); });
 }
 
-void sinArray (const float* in, float* out, size_t count)
+static void sinArray (const float* in, float* out, size_t count)
 {
     for (size_t i = 0; i < count; i += (size_t) sineLanes)
     {
