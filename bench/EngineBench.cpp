@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,45 @@ void processBlocks (benchmark::State& state, Settings settings, bool silenceAfte
                                                      benchmark::Counter::kIsRate);
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
+
+// Sixteen instances run one after another on each block, as a host with sixteen tracks
+// runs them: their states no longer all fit the caches. "realtime" is per instance.
+void sixteenInstances (benchmark::State& state)
+{
+    static const auto music = musicLike();
+    constexpr int instances = 16;
+
+    std::vector<std::unique_ptr<OrvoAudioProcessor>> processors;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    for (int i = 0; i < instances; ++i)
+    {
+        processors.push_back (std::make_unique<OrvoAudioProcessor>());
+        processors.back()->prepareToPlay (sampleRate, blockSize);
+        buffers.emplace_back (2, blockSize);
+    }
+
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < instances; ++i)
+        {
+            auto& buffer = buffers[(size_t) i];
+            // Each track plays the music from another place.
+            const int from = (position + i * 7919) % (music.getNumSamples() - blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, music, ch, from, blockSize);
+            processors[(size_t) i]->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        benchmark::ClobberMemory();
+        position = (position + blockSize) % (music.getNumSamples() - blockSize);
+    }
+
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * instances * blockSize / sampleRate,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK (sixteenInstances)->Name ("ProcessBlock/Delay1024/SixteenInstances");
 
 const struct { const char* name; Settings settings; bool silenceAfterLoud; } cases[] = {
     { "Delay1024", {}, false },

@@ -9,6 +9,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev googletest libbenchmark-dev
+  libhwy-dev
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
 )

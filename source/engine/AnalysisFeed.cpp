@@ -23,11 +23,12 @@ void AnalysisFeed::prepare (float sampleRate) noexcept
 
 void AnalysisFeed::accumulate (float yL, float yR, float sampleRate) noexcept
 {
-    const double k = 6.667 / (double) sampleRate;
+    const double k = meanStep (sampleRate, [] (float sr) { return 6.667 / (double) sr; });
     meanSqL += ((double) (yL * yL) - meanSqL) * k;
     meanSqR += ((double) (yR * yR) - meanSqR) * k;
     meanLR  += ((double) (yL * yR) - meanLR) * k;
-    outEnvelope = std::max ({ std::abs (yR), std::abs (yL), outEnvelope * (1.0f - 10.0f / sampleRate) });
+    const float fall = envelopeFall (sampleRate, [] (float sr) { return 1.0f - 10.0f / sr; });
+    outEnvelope = std::max ({ std::abs (yR), std::abs (yL), outEnvelope * fall });
 }
 
 void AnalysisFeed::publish (const Peaks& peaks, int numSamples, float sampleRate,

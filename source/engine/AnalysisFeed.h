@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloatMemo.h"
 #include "ScopeTrace.h"
 
 #include <atomic>
@@ -26,6 +27,8 @@ struct AnalysisFeed
 
     float outEnvelope = 0.0f;
     double meanSqL = 0.0, meanSqR = 0.0, meanLR = 0.0;
+    Memo<double> meanStep;   // the per-sample coefficients, kept for the sample rate
+    FloatMemo envelopeFall;
 
     // Block peaks, gathered by the block driver and cleared by publish().
     struct Peaks { float input = 0.0f, cv = 0.0f, outL = 0.0f, outR = 0.0f; };

@@ -3,6 +3,7 @@
 #include "AnalysisFeed.h"
 #include "BbdLine.h"
 #include "Controls.h"
+#include "FloatMemo.h"
 #include "Modulation.h"
 #include "Random.h"
 
@@ -41,6 +42,9 @@ public:
     Controls smoothed = defaultControls();
     bool smoothedReady = false;
     AnalysisFeed analysis;
+
+    // The main rate's and the delay law's power functions, kept while their controls rest.
+    FloatMemo ratePower, lawPower;
 };
 
 } // namespace orvo

@@ -13,7 +13,7 @@ void Modulation::advance (float rate, float fastHz, float sampleRate, Random& ra
 {
     rate = rate < 0.1f ? 0.1f : std::min (rate, 30.0f);
 
-    lfoPhase += rate / sampleRate;
+    lfoPhase += lfoStep (rate, sampleRate, [] (float hz, float sr) { return hz / sr; });
     if (lfoPhase >= 1.0f)
     {
         lfoPhase -= 1.0f;
@@ -21,7 +21,7 @@ void Modulation::advance (float rate, float fastHz, float sampleRate, Random& ra
         shValue = random.next();
     }
 
-    fastPhase += fastHz / sampleRate;
+    fastPhase += fastStep (fastHz, sampleRate, [] (float hz, float sr) { return hz / sr; });
     fastPhase -= std::floor (fastPhase);
 }
 

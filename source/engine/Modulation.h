@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "FloatMemo.h"
 #include "Random.h"
 
 namespace orvo
@@ -15,6 +16,7 @@ struct Modulation
     float shValue = 0.0f;
     float shPrevious = 0.0f;
     float modNow = 0.0f;      // channel 0's modulation signal of this sample
+    FloatMemo lfoStep, fastStep;   // phase increments per sample, kept while the rates rest
 
     // Advances both oscillators by one sample; draws a new hold value at a wrap.
     // rate is the main rate in Hz before its 0.1 .. 30 limit.
@@ -42,6 +44,7 @@ struct ModulationBlock
     float baseDelayMs;
     bool cvConnected;
     float cv;          // limited to -1 .. +1
+    float tapFastSines[6];   // sin (2 pi (fastPhase + offset_i)) of this sample, the same for both channels' taps
 };
 
 ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,

@@ -34,37 +34,33 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
     return g;
 }
 
-float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
-               const Controls& snap, const Controls& smoothed, float sampleRate) noexcept
+void tapDelays (const BbdLine& line, const float (&shapes)[6], const ModulationBlock& b,
+                const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept
 {
-    const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
-
-    float sum = 0.0f;
     for (int i = 0; i < 6; ++i)
     {
-        float mi;
-        if (b.cvConnected)
-        {
-            mi = smoothed.cvLevel * 1.7f * b.cv;
-        }
-        else
-        {
-            const float p = phase + offsets[i];
-            mi = smoothed.cvLevel * (1.7f * lfoShape (p - std::floor (p), b.shape, m)
-                                     + 0.35f * std::sin (twoPi * (m.fastPhase + offsets[i])));
-        }
-
-        const float d = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
-        sum += line.read (d) / 6.0f;
+        const float mi = b.cvConnected ? smoothed.cvLevel * 1.7f * b.cv
+                                       : smoothed.cvLevel * (1.7f * shapes[i] + 0.35f * b.tapFastSines[i]);
+        delays[i] = line.delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
     }
+}
+
+float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept
+{
+    float sum = 0.0f;
+    for (float d : delays)
+        sum += line.readAt (d, at) / 6.0f;
     return sum;
 }
 
 float tonePaths (BbdLine& line, float returned, float output, float colour,
                  const Controls& snap, float sampleRate) noexcept
 {
-    const float fc = 18.0f * std::pow (1200.0f, colour);
-    const float tc = colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
+    const float tc = line.toneCoefficient (colour, sampleRate, [] (float c, float rate)
+    {
+        const float fc = 18.0f * std::pow (1200.0f, c);
+        return c > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / rate, 0.45f));
+    });
 
     line.returnTone += (returned - line.returnTone) * tc;
     line.feedbackSample = std::clamp (isStep (snap.filterPath, 1.0f) ? returned : line.returnTone, -1.0f, 1.0f);
@@ -92,13 +88,18 @@ float softLimit (float y) noexcept
 
 StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept
 {
+    return stereoOut (wet, dry, mixOffsets, smoothed.width, smoothed.dryWet, smoothed.output);
+}
+
+StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, float width, float dryWet, float output) noexcept
+{
     const float mid = (wet.left + wet.right) * 0.5f;
-    const float side = (wet.left - wet.right) * 0.5f * smoothed.width;
+    const float side = (wet.left - wet.right) * 0.5f * width;
 
     const auto mix = [&] (float dryValue, float wetValue, float offset)
     {
-        const float m = std::clamp (smoothed.dryWet + offset, 0.0f, 1.0f);
-        return softLimit (((1.0f - m) * dryValue + m * wetValue) * smoothed.output);
+        const float m = std::clamp (dryWet + offset, 0.0f, 1.0f);
+        return softLimit (((1.0f - m) * dryValue + m * wetValue) * output);
     };
 
     return { mix (dry.left, mid + side, mixOffsets.left), mix (dry.right, mid - side, mixOffsets.right) };

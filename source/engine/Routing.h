@@ -13,9 +13,13 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
                     float resonanceFactor) noexcept;
 
 // "Ensemble": six taps 0.65 ms apart behind the channel's delay, each modulated
-// with its own phase offset (or all by the CV input), averaged.
-float tapBank (const BbdLine& line, float phase, const Modulation& m, const ModulationBlock& b,
-               const Controls& snap, const Controls& smoothed, float sampleRate) noexcept;
+// with its own phase offset (or all by the CV input), averaged. In two steps: the six
+// read distances, given the main waveform at each tap's phase (lfoShape of
+// frac (phase + offset_i)) and, in b, the fast oscillator's sines at the six offsets;
+// then their average, read as if the line's write position were at.
+void tapDelays (const BbdLine& line, const float (&shapes)[6], const ModulationBlock& b,
+                const Controls& smoothed, float sampleRate, float (&delays)[6]) noexcept;
+float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept;
 
 // Which of a line's valves the tube path puts to work.
 inline bool returnValveRuns (const Controls& snap) noexcept   { return ! isStep (snap.tubePath, 1.0f); }
@@ -35,6 +39,7 @@ struct StereoPair { float left, right; };
 
 // Width, dry/wet with the per-channel mix offsets, output gain and the soft limit.
 StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, const Controls& smoothed) noexcept;
+StereoPair stereoOut (StereoPair wet, StereoPair dry, StereoPair mixOffsets, float width, float dryWet, float output) noexcept;
 
 // Passes |y| < 0.9 unchanged and bends the rest so it never reaches 1.
 float softLimit (float y) noexcept;

@@ -31,8 +31,8 @@ struct ValveCall
     float result;
 };
 
-// Runs up to four different valves for one sample each, their sub-steps interleaved so
-// the processor can overlap them. Every result is exactly what Valve::run gives.
+// Runs up to four different valves for one sample each, their sub-steps side by side in
+// vector lanes. Every result is exactly what Valve::run gives.
 void runAll (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept;
 
 } // namespace meldra

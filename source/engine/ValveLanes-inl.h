@@ -1,0 +1,231 @@
+// Compiled once per SIMD target (included from a file that goes through
+// hwy/foreach_target.h): up to four valves for one sample, their sixteen sub-steps'
+// tanh and atan side by side in vector lanes.
+
+#if defined (ORVO_ENGINE_VALVE_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
+ #ifdef ORVO_ENGINE_VALVE_LANES_INL_H_
+  #undef ORVO_ENGINE_VALVE_LANES_INL_H_
+ #else
+  #define ORVO_ENGINE_VALVE_LANES_INL_H_
+ #endif
+
+#include "Valve.h"
+
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+#include <cmath>
+
+HWY_BEFORE_NAMESPACE();
+namespace meldra
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The level followers run first, in order; once they have, every sub-step's shaping
+// depends only on its own inputs and runs in parallel; then the poles and the DC
+// tracker run in order again. Each value is formed exactly as the valve's description
+// orders it; only tanh and atan are the vector library's.
+
+// One sub-step's shaping, for as many sub-steps as the vector has lanes.
+template <class D, class V>
+HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain, float warmth) noexcept
+{
+    const auto one = hn::Set (d, 1.0f);
+    const auto a = hn::Sub (bias, hn::Mul (hn::Set (d, 0.08f), level));
+    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (one, hn::Mul (hn::Set (d, 2.0f * warmth), level)));
+    const auto v = hn::Sub (hn::Tanh (d, hn::Add (driven, a)), hn::Tanh (d, a));
+    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (one, hn::Mul (hn::Set (d, 0.12f), v)));
+}
+
+// Up to four valves over up to four consecutive samples: each sample's inputs, drives
+// and smoothed controls, and the results.
+struct ValveRun
+{
+    static constexpr int maxSamples = 4, maxValves = 4;
+    float x[maxSamples][maxValves];
+    float drive[maxSamples][maxValves];
+    float bias[maxSamples], warmth[maxSamples], tubeMix[maxSamples], trim[maxSamples];
+    float result[maxSamples][maxValves];
+};
+
+#if HWY_TARGET == HWY_SCALAR
+
+HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
+{
+    const hn::Simd<float, 1, 0> d;
+    const float r = 30.0f / sampleRate;
+    for (int m = 0; m < samples; ++m)
+        for (int j = 0; j < count; ++j)
+        {
+            auto& v = *valves[j];
+            const float drive = run.drive[m][j];
+            const float last = v.lastInput;
+            const float delta = run.x[m][j] - last;
+            const auto bias = hn::Set (d, run.bias[m] + 0.1f * drive);
+            const auto inputGain = hn::Set (d, 1.0f + 8.0f * drive);
+            const auto shaperGain = hn::Set (d, 1.0f + 2.0f * drive);
+            float s = 0.0f;
+            for (int k = 1; k <= 4; ++k)
+            {
+                const float u = k == 4 ? last + delta : last + delta * (float) k / 4.0f;
+                v.level += (std::abs (u) - v.level) * r;
+                const float z = hn::GetLane (shapeSubSteps (d, hn::Set (d, u), hn::Set (d, v.level), bias, inputGain,
+                                                            shaperGain, run.warmth[m]));
+                v.stage1 += (z - v.stage1) * 0.42f;
+                v.stage2 += (v.stage1 - v.stage2) * 0.45f;
+                s += 0.25f * v.stage2;
+            }
+            const float x = run.x[m][j];
+            v.lastInput = x;
+            v.dcLevel += (s - v.dcLevel) * 45.0f / sampleRate;
+            run.result[m][j] = x + run.tubeMix[m] * ((s - v.dcLevel) * run.trim[m] - x);
+        }
+}
+
+#else
+
+// The valves side by side, one per lane, kept in registers from the followers to the
+// poles; each sample's sixteen sub-steps are shaped in the widest vectors the target has,
+// and the samples' shaping runs independently of each other.
+HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
+{
+    const hn::FixedTag<float, 4> d4;
+    using V4 = hn::Vec<decltype (d4)>;
+
+    // Idle lanes shape silence.
+    HWY_ALIGN float last[4] {}, level[4] {}, stage1[4] {}, stage2[4] {}, dc[4] {};
+    HWY_ALIGN float x[ValveRun::maxSamples][4] {}, drive[ValveRun::maxSamples][4] {};
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& v = *valves[j];
+        last[j] = v.lastInput;
+        level[j] = v.level;
+        stage1[j] = v.stage1;
+        stage2[j] = v.stage2;
+        dc[j] = v.dcLevel;
+        for (int m = 0; m < samples; ++m)
+        {
+            x[m][j] = run.x[m][j];
+            drive[m][j] = run.drive[m][j];
+        }
+    }
+
+    const auto r = hn::Set (d4, 30.0f / sampleRate);
+    V4 z[ValveRun::maxSamples][4];
+    V4 inputs[ValveRun::maxSamples];
+    auto vlast = hn::Load (d4, last);
+    auto follower = hn::Load (d4, level);
+    for (int m = 0; m < samples; ++m)
+    {
+        const auto vx = hn::Load (d4, x[m]), vdrive = hn::Load (d4, drive[m]);
+        inputs[m] = vx;
+        const auto delta = hn::Sub (vx, vlast);
+        const auto bias = hn::Add (hn::Set (d4, run.bias[m]), hn::Mul (hn::Set (d4, 0.1f), vdrive));
+        const auto inputGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 8.0f), vdrive));
+        const auto shaperGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 2.0f), vdrive));
+
+        V4 u[4], lv[4];
+        for (int k = 1; k <= 4; ++k)
+        {
+            u[k - 1] = k == 4 ? hn::Add (vlast, delta)
+                              : hn::Add (vlast, hn::Div (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 4.0f)));
+            follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (u[k - 1]), follower), r));
+            lv[k - 1] = follower;
+        }
+        vlast = vx;
+
+        const float warmth = run.warmth[m];
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+        const hn::Full512<float> d16;
+        const hn::Full256<float> d8;
+        const auto wide = [&] (const V4* v) { return hn::Combine (d16, hn::Combine (d8, v[3], v[2]), hn::Combine (d8, v[1], v[0])); };
+        const auto wideOf = [&] (V4 v) { return hn::Combine (d16, hn::Combine (d8, v, v), hn::Combine (d8, v, v)); };
+        const auto shaped = shapeSubSteps (d16, wide (u), wide (lv), wideOf (bias), wideOf (inputGain), wideOf (shaperGain), warmth);
+        const auto low = hn::LowerHalf (d8, shaped), high = hn::UpperHalf (d8, shaped);
+        z[m][0] = hn::LowerHalf (d4, low);
+        z[m][1] = hn::UpperHalf (d4, low);
+        z[m][2] = hn::LowerHalf (d4, high);
+        z[m][3] = hn::UpperHalf (d4, high);
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+        const hn::Full256<float> d8;
+        const auto biasWide = hn::Combine (d8, bias, bias), inputWide = hn::Combine (d8, inputGain, inputGain);
+        const auto shaperWide = hn::Combine (d8, shaperGain, shaperGain);
+        for (int k = 0; k < 4; k += 2)
+        {
+            const auto shaped = shapeSubSteps (d8, hn::Combine (d8, u[k + 1], u[k]), hn::Combine (d8, lv[k + 1], lv[k]),
+                                               biasWide, inputWide, shaperWide, warmth);
+            z[m][k] = hn::LowerHalf (d4, shaped);
+            z[m][k + 1] = hn::UpperHalf (d4, shaped);
+        }
+ #else
+        for (int k = 0; k < 4; ++k)
+            z[m][k] = shapeSubSteps (d4, u[k], lv[k], bias, inputGain, shaperGain, warmth);
+ #endif
+    }
+
+    auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
+    HWY_ALIGN float out[ValveRun::maxSamples][4];
+    for (int m = 0; m < samples; ++m)
+    {
+        auto s = hn::Zero (d4);
+        for (int k = 0; k < 4; ++k)
+        {
+            s1 = hn::Add (s1, hn::Mul (hn::Sub (z[m][k], s1), hn::Set (d4, 0.42f)));
+            s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
+            s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
+        }
+        vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
+        const auto vx = inputs[m];
+        hn::Store (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
+                                         hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
+                   d4, out[m]);
+    }
+
+    hn::Store (follower, d4, level);
+    hn::Store (s1, d4, stage1);
+    hn::Store (s2, d4, stage2);
+    hn::Store (vdc, d4, dc);
+    hn::Store (vlast, d4, last);
+    for (int j = 0; j < count; ++j)
+    {
+        auto& v = *valves[j];
+        v.level = level[j];
+        v.stage1 = stage1[j];
+        v.stage2 = stage2[j];
+        v.dcLevel = dc[j];
+        v.lastInput = last[j];
+        for (int m = 0; m < samples; ++m)
+            run.result[m][j] = out[m][j];
+    }
+}
+
+#endif
+
+// Up to four different valves for one sample each.
+HWY_INLINE void runValves (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept
+{
+    count = count < ValveRun::maxValves ? count : ValveRun::maxValves;
+    ValveRun run;
+    Valve* valves[ValveRun::maxValves];
+    for (int j = 0; j < count; ++j)
+    {
+        valves[j] = calls[j].valve;
+        run.x[0][j] = calls[j].x;
+        run.drive[0][j] = calls[j].drive;
+    }
+    run.bias[0] = c.bias;
+    run.warmth[0] = c.warmth;
+    run.tubeMix[0] = c.tubeMix;
+    run.trim[0] = c.trim;
+    runValvesOver (valves, count, run, 1, sampleRate);
+    for (int j = 0; j < count; ++j)
+        calls[j].result = run.result[0][j];
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace meldra
+HWY_AFTER_NAMESPACE();
+
+#endif
