@@ -12,6 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVO_BUILD_DIR:-$root/build}"
 jobs="${ORVO_JOBS:-$(nproc)}"
 fuzz_seconds="${ORVO_FUZZ_SECONDS:-60}"
+# Fuzzing processes per target: every core up to eight.
+fuzz_jobs="${ORVO_FUZZ_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 
@@ -40,20 +42,25 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
   passed=$((passed + 1))
 
   for target in "${fuzz_targets[@]}"; do
-    stage "Fuzzing orvo_fuzz_$target for ${fuzz_seconds} s (one process)"
+    stage "Fuzzing orvo_fuzz_$target for ${fuzz_seconds} s ($fuzz_jobs processes)"
     corpus="$san/fuzz-corpus-$target"
     rm -rf "$corpus" && mkdir -p "$corpus" && cp "$root/fuzz/corpus/$target"/* "$corpus/"
     log="$san/fuzz-$target.log"
-    # A crash, a leak or more than a second on one input fails the run.
-    if ! (cd "$san" && "./fuzz/orvo_fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=1 \
-            -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 "$corpus" >"$log" 2>&1); then
+    # A crash, a leak, running out of memory or more than a second on one input fails the
+    # run: the fork mode would otherwise pass over the last three.
+    if ! (cd "$san" && "./fuzz/orvo_fuzz_$target" -fork="$fuzz_jobs" -ignore_crashes=0 -ignore_timeouts=0 \
+            -ignore_ooms=0 -max_total_time="$fuzz_seconds" -timeout=1 -rss_limit_mb=2048 -max_len=8192 \
+            "$corpus" >"$log" 2>&1); then
       tail -n 80 "$log"
       exit 1
     fi
-    grep -E "^Done|stat::peak_rss_mb" "$log"
-    # "Done <runs> runs in <seconds> second(s)"
-    read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
-    echo "orvo_fuzz_$target: $runs executions in $seconds s, $((runs / (seconds > 0 ? seconds : 1))) per second"
+    # The last progress line: "#<runs>: cov: … time: <seconds>s job: …", all processes together.
+    read -r runs seconds < <(sed -nE 's/^#([0-9]+): cov: .* time: ([0-9]+)s.*/\1 \2/p' "$log" | tail -n 1) || true
+    if [ -z "${runs:-}" ]; then
+      tail -n 20 "$log"
+      exit 1
+    fi
+    echo "orvo_fuzz_$target: $runs executions in $seconds s ($fuzz_jobs processes), $((runs / (seconds > 0 ? seconds : 1))) per second"
     passed=$((passed + 1))
   done
 
