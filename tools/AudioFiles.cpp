@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include "FileChecks.h"
+#include "FlacEnd.h"
 
 #include <cstring>
 #include <string_view>
@@ -151,6 +152,13 @@ juce::String seconds (juce::int64 frames, double rate)
 {
     return juce::String ((double) frames / rate, 2) + " s";
 }
+
+juce::String cutShort (const Shortfall& s, double rate)
+{
+    const juce::String bound = s.atLeast ? "at least " : "";
+    return "cut short: " + bound + juce::String (s.missing) + " of its " + juce::String (s.total)
+           + " sample frames are missing (" + bound + seconds (s.missing, rate) + " of " + seconds (s.total, rate) + ")";
+}
 } // namespace
 
 Failure openAudio (const juce::File& file, const juce::String& role, std::unique_ptr<juce::AudioFormatReader>& reader)
@@ -188,13 +196,11 @@ Failure openAudio (const juce::File& file, const juce::String& role, std::unique
         const auto promised = header.dataStart + reader->lengthInSamples * bytesPerFrame;
         const auto missingBytes = promised - file.getSize();
         if (missingBytes > 0)
-        {
-            const auto missing = (missingBytes + bytesPerFrame - 1) / bytesPerFrame;
-            return Failure::io (path + ": cut short: " + juce::String (missing) + " of its "
-                                + juce::String (reader->lengthInSamples) + " sample frames are missing ("
-                                + seconds (missing, reader->sampleRate) + " of " + seconds (reader->lengthInSamples, reader->sampleRate) + ")");
-        }
+            return Failure::io (path + ": " + cutShort ({ (missingBytes + bytesPerFrame - 1) / bytesPerFrame, reader->lengthInSamples, false },
+                                                        reader->sampleRate));
     }
+    else if (const auto shortfall = flacShortfall (file))
+        return Failure::io (path + ": " + cutShort (*shortfall, reader->sampleRate));
 
     return {};
 }

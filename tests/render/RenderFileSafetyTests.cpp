@@ -125,6 +125,39 @@ void cutShort (const juce::File& from, const juce::File& to, juce::int64 bytes)
     ASSERT_TRUE (from.loadFileAsData (data));
     ASSERT_TRUE (to.replaceWithData (data.getData(), (size_t) bytes));
 }
+
+// The first frames of a stereo test signal, as a FLAC file (the writer's frames hold 4096 samples).
+void writeFlac (const juce::File& f, int frames)
+{
+    const auto signal = testSignal (2, 48000.0, 2.0);
+    juce::AudioBuffer<float> part (2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        part.copyFrom (ch, 0, signal, ch, 0, frames);
+    writeAudio (f, part, 48000.0, "flac");
+}
+
+// A copy of a file with bytes appended.
+void appended (const juce::File& from, const juce::File& to, const juce::MemoryBlock& extra)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (from.loadFileAsData (data));
+    data.append (extra.getData(), extra.getSize());
+    ASSERT_TRUE (to.replaceWithData (data.getData(), data.getSize()));
+}
+
+// A copy of a FLAC file whose stream info claims no total length (as a stream written
+// where the encoder could not seek back may).
+void withoutTotal (const juce::File& from, const juce::File& to)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (from.loadFileAsData (data));
+    auto* b = static_cast<juce::uint8*> (data.getData());
+    ASSERT_EQ (std::string_view (reinterpret_cast<const char*> (b), 4), "fLaC");
+    ASSERT_EQ (b[4] & 0x7f, 0);   // the stream info comes first
+    b[8 + 13] &= 0xf0;
+    std::memset (b + 8 + 14, 0, 4);
+    ASSERT_TRUE (to.replaceWithData (data.getData(), data.getSize()));
+}
 } // namespace
 
 // A write that fails part way (here through a file size limit, as on a full disk) is an
@@ -326,6 +359,28 @@ TEST (RenderFiles, BadInputsAreNamed)
     writeAudio (f.dir / "long.aiff", testSignal (2, 48000.0, 1.0), 48000.0, "aiff");
     cutShort (f.dir / "long.wav", f.dir / "cut.wav", 200000);          // 24987 of 48000 frames left
     cutShort (f.dir / "long.aiff", f.dir / "cut.aiff", 150000);        // 24991 of 48000 frames left
+    // A FLAC file cut inside its last frame, and one cut where a frame ends: long-2s.flac
+    // cut to the length of short.flac, which holds 11 whole frames of the same signal.
+    writeFlac (f.dir / "long.flac", 48000);
+    writeFlac (f.dir / "short.flac", 11 * 4096);
+    writeFlac (f.dir / "long-2s.flac", 96000);
+    cutShort (f.dir / "long.flac", f.dir / "cut.flac", (f.dir / "long.flac").getSize() - 100);   // in the last frame, of 2944
+    cutShort (f.dir / "long-2s.flac", f.dir / "cut-at-frame.flac", (f.dir / "short.flac").getSize());
+    {
+        // Past the stream info, the cut file is short.flac byte for byte: it ends where a frame does.
+        juce::MemoryBlock whole, cut;
+        ASSERT_TRUE ((f.dir / "short.flac").loadFileAsData (whole));
+        ASSERT_TRUE ((f.dir / "cut-at-frame.flac").loadFileAsData (cut));
+        constexpr size_t pastStreamInfo = 4 + 4 + 34;
+        ASSERT_EQ (cut.getSize(), whole.getSize());
+        ASSERT_EQ (std::memcmp (static_cast<const char*> (cut.getData()) + pastStreamInfo,
+                                static_cast<const char*> (whole.getData()) + pastStreamInfo, whole.getSize() - pastStreamInfo), 0);
+    }
+    withoutTotal (f.dir / "cut.flac", f.dir / "cut-no-total.flac");
+    juce::MemoryBlock tag;
+    tag.append ("TAG", 3);
+    tag.setSize (128, true);
+    appended (f.dir / "long.flac", f.dir / "tagged.flac", tag);
     writeEncodedWav (f.dir / "alaw.wav", 6, 8);
     writeEncodedWav (f.dir / "mulaw.wav", 7, 8);
     writeEncodedWav (f.dir / "adpcm.wav", 2, 4);
@@ -347,6 +402,8 @@ TEST (RenderFiles, BadInputsAreNamed)
     const Refusal cases[] = {
         { { f["cut.wav"], out }, 1, { "cut.wav", "cut short: 23013 of its 48000 sample frames are missing (0.48 s of 1.00 s)" } },
         { { f["cut.aiff"], out }, 1, { "cut.aiff", "cut short: 23009 of its 48000 sample frames are missing" } },
+        { { f["cut.flac"], out }, 1, { "cut.flac", "cut short: 2944 of its 48000 sample frames are missing (0.06 s of 1.00 s)" } },
+        { { f["cut-at-frame.flac"], out }, 1, { "cut-at-frame.flac", "cut short: 50944 of its 96000 sample frames are missing (1.06 s of 2.00 s)" } },
         { { f["alaw.wav"], out }, 1, { "alaw.wav", "A-law samples are not supported" } },
         { { f["mulaw.wav"], out }, 1, { "mulaw.wav", juce::String::fromUTF8 ("\xc2\xb5-law samples are not supported") } },
         { { f["adpcm.wav"], out }, 1, { "adpcm.wav", "Microsoft ADPCM samples are not supported" } },
@@ -366,4 +423,15 @@ TEST (RenderFiles, BadInputsAreNamed)
         { { in, out, "--verbose=3" }, 2, { "unknown option '--verbose'" } },
     };
     expectRefusals (f.dir.get(), cases);
+
+    // Whole files, a tag after the audio, and a file that gives no total to hold it to are read.
+    struct Accepted { const char* name; int frames; };
+    const Accepted accepted[] = { { "long.flac", 48000 }, { "tagged.flac", 48000 }, { "cut-no-total.flac", 11 * 4096 } };
+    for (auto& c : accepted)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = runChild ({ f[c.name], out, "--tail", "0" }, f.dir.get());
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (readAudio (f.dir / "out.wav").samples.getNumSamples(), c.frames);
+    }
 }
