@@ -47,12 +47,21 @@ std::optional<StreamInfo> readStreamInfo (juce::FileInputStream& in)
     std::optional<StreamInfo> info;
     for (bool last = false; ! last;)
     {
+        // Metadata cut off after the stream info: the file was cut before its audio began.
+        const auto cutBeforeAudio = [&in, &info]
+        {
+            info->audioStart = in.getTotalLength();
+            return info;
+        };
+
         Byte block[4];
         if (in.read (block, 4) != 4)
-            return {};
+            return info ? cutBeforeAudio() : std::nullopt;
         last = (block[0] & 0x80) != 0;
         const auto length = bigEndian (block + 1, 3);
         const auto next = in.getPosition() + length;
+        if (next > in.getTotalLength() && info)
+            return cutBeforeAudio();
 
         Byte s[34];
         if ((block[0] & 0x7f) == 0 && length >= 34 && ! info)

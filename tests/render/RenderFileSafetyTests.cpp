@@ -376,6 +376,7 @@ TEST (RenderFiles, BadInputsAreNamed)
         ASSERT_EQ (std::memcmp (static_cast<const char*> (cut.getData()) + pastStreamInfo,
                                 static_cast<const char*> (whole.getData()) + pastStreamInfo, whole.getSize() - pastStreamInfo), 0);
     }
+    cutShort (f.dir / "long.flac", f.dir / "cut-in-metadata.flac", 60);   // the stream info, then part of the next block
     withoutTotal (f.dir / "cut.flac", f.dir / "cut-no-total.flac");
     juce::MemoryBlock tag;
     tag.append ("TAG", 3);
@@ -404,6 +405,7 @@ TEST (RenderFiles, BadInputsAreNamed)
         { { f["cut.aiff"], out }, 1, { "cut.aiff", "cut short: 23009 of its 48000 sample frames are missing" } },
         { { f["cut.flac"], out }, 1, { "cut.flac", "cut short: 2944 of its 48000 sample frames are missing (0.06 s of 1.00 s)" } },
         { { f["cut-at-frame.flac"], out }, 1, { "cut-at-frame.flac", "cut short: 50944 of its 96000 sample frames are missing (1.06 s of 2.00 s)" } },
+        { { f["cut-in-metadata.flac"], out }, 1, { "cut-in-metadata.flac", "cut short: 48000 of its 48000 sample frames are missing" } },
         { { f["alaw.wav"], out }, 1, { "alaw.wav", "A-law samples are not supported" } },
         { { f["mulaw.wav"], out }, 1, { "mulaw.wav", juce::String::fromUTF8 ("\xc2\xb5-law samples are not supported") } },
         { { f["adpcm.wav"], out }, 1, { "adpcm.wav", "Microsoft ADPCM samples are not supported" } },
