@@ -33,8 +33,6 @@ inline float peakWith (float peak, float x) noexcept
     return a > peak && std::isfinite (a) ? a : peak;
 }
 
-constexpr float twoPi = 6.283185307179586f;
-
 inline float dryValue (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f;
