@@ -97,7 +97,7 @@ struct Ahead
     void tapWaves (const float (&phase)[2], float (&shapes)[2][6]) noexcept
     {
         const auto& modulation = e.modulation;
-        const bool sine = mb.shape < 1 || mb.shape > 5;
+        const bool sine = isSineShape (mb.shape);
         HWY_ALIGN float sines[sineLanes] {};
         for (int t = 0; t < 6; ++t)
         {
@@ -164,11 +164,26 @@ struct Ahead
         mb.cv = std::clamp (cv, -1.0f, 1.0f);
         mb.baseDelayMs = e.baseDelayMs;
 
+        // Both channels' main waveforms and the fast sine; their sines are taken together.
+        HWY_ALIGN float sines[sineLanes] {};
+        float shapes[2];
+        const bool sine = isSineShape (mb.shape);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float f = wrapped (channelPhase (ch, modulation, snap));
+            if (sine)
+                sines[ch] = twoPi * f;
+            else
+                shapes[ch] = lfoShape (f, mb.shape, modulation);
+        }
+        sines[2] = fastSineArgument (modulation, snap);
+        sinesOf (sines, 3);
+
         BbdLine::WriteArgs args[2];
         float phase[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed);
+            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed, sine ? sines[ch] : shapes[ch], sines[2]);
             if (ch == 0)
                 modulation.modNow = q.modNow = cm.mod;
             q.mixOffset[ch] = cm.mixOffset;
@@ -192,9 +207,9 @@ struct Ahead
         }
         tanhOfPair (q.saturated);
 
-        float shapes[2][6] {};
+        float tapShapes[2][6] {};
         if (k.ensemble && ! mb.cvConnected)
-            tapWaves (phase, shapes);
+            tapWaves (phase, tapShapes);
 
         // The clock noise draws, channel 0 first, after the sample-and-hold's.
         for (int ch = 0; ch < 2; ++ch)
@@ -206,7 +221,7 @@ struct Ahead
             auto& line = e.lines[ch];
             q.timing[ch] = line.clockTiming (args[ch]);
             if (k.ensemble)
-                tapDelays (line, shapes[ch], mb, smoothed, sampleRate, q.delays[ch]);
+                tapDelays (line, tapShapes[ch], mb, smoothed, sampleRate, q.delays[ch]);
             else
                 q.delays[ch][0] = line.delaySamples;
 

@@ -55,6 +55,32 @@ struct ModulationBlock
 ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
                                      const Controls& snap, const Controls& smoothed) noexcept;
 
+// The channel's unwrapped main phase p, and frac (p), where its waveform is taken.
+inline float channelPhase (int channel, const Modulation& m, const Controls& snap) noexcept
+{
+    return m.lfoPhase + snap.phase + (float) channel * snap.stereo;
+}
+inline float wrapped (float phase) noexcept   { return phase - std::floor (phase); }
+
+// Whether a shape index is taken as a sine.
+inline bool isSineShape (int shape) noexcept   { return shape < 1 || shape > 5; }
+
+// The argument of the fast sine that the modulation source mixes in, or 0 where it mixes none.
+inline float fastSineArgument (const Modulation& m, const Controls& snap) noexcept
+{
+    if (isStep (snap.cvSource, 0.0f))
+        return twoPi * m.fastPhase;
+    if (isStep (snap.cvSource, 2.0f))
+        return twoPi * 0.1f * m.fastPhase;
+    return 0.0f;
+}
+
+// The same, given the main waveform at the channel's phase and the sine of the fast argument,
+// so that a caller can take the sines of both channels together.
+ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
+                                     const Controls& snap, const Controls& smoothed,
+                                     float shape, float fastSine) noexcept;
+
 // Run for every sample, so inline.
 
 inline void Modulation::advance (float rate, float fastHz, float sampleRate, Random& random) noexcept
@@ -87,17 +113,25 @@ inline float lfoShape (float f, int shape, const Modulation& m) noexcept
 }
 
 inline ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
-                                     const Controls& snap, const Controls& smoothed) noexcept
+                                            const Controls& snap, const Controls& smoothed) noexcept
+{
+    const float f = wrapped (channelPhase (channel, m, snap));
+    return channelModulation (channel, m, b, snap, smoothed, lfoShape (f, b.shape, m),
+                              std::sin (fastSineArgument (m, snap)));
+}
+
+inline ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
+                                            const Controls& snap, const Controls& smoothed,
+                                            float shape, float fastSine) noexcept
 {
     ChannelModulation out {};
-    out.phase = m.lfoPhase + snap.phase + (float) channel * snap.stereo;
-    const float f = out.phase - std::floor (out.phase);
+    out.phase = channelPhase (channel, m, snap);
 
-    float o = lfoShape (f, b.shape, m);
+    float o = shape;
     if (isStep (snap.cvSource, 0.0f))
-        o = 0.8f * o + 0.2f * std::sin (twoPi * m.fastPhase);
+        o = 0.8f * o + 0.2f * fastSine;
     else if (isStep (snap.cvSource, 2.0f))
-        o = 0.7f * o + 0.3f * std::sin (twoPi * 0.1f * m.fastPhase);
+        o = 0.7f * o + 0.3f * fastSine;
     else if (isStep (snap.cvSource, 3.0f))
         o = m.shValue;
 

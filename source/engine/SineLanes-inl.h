@@ -19,13 +19,14 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// values: an aligned array of sineLanes floats, replaced by their sines.
+// values: an aligned array of sineLanes floats; the first count of them (rounded up to
+// whole vectors) are replaced by their sines.
 constexpr int sineLanes = 24;
-HWY_INLINE void sinesOf (float* values) noexcept
+HWY_INLINE void sinesOf (float* values, int count = sineLanes) noexcept
 {
     const hn::CappedTag<double, 8> dd;
     const hn::Rebind<float, decltype (dd)> df;
-    for (size_t i = 0; i < (size_t) sineLanes; i += hn::Lanes (dd))
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (dd))
         hn::Store (hn::DemoteTo (df, hn::Sin (dd, hn::PromoteTo (dd, hn::Load (df, values + i)))), df, values + i);
 }
 } // namespace HWY_NAMESPACE
