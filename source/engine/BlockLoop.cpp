@@ -165,25 +165,22 @@ struct Ahead
         mb.baseDelayMs = e.baseDelayMs;
 
         // Both channels' main waveforms and the fast sine; their sines are taken together.
-        HWY_ALIGN float sines[sineLanes] {};
         float shapes[2];
         const bool sine = isSineShape (mb.shape);
         for (int ch = 0; ch < 2; ++ch)
         {
             const float f = wrapped (channelPhase (ch, modulation, snap));
-            if (sine)
-                sines[ch] = twoPi * f;
-            else
-                shapes[ch] = lfoShape (f, mb.shape, modulation);
+            shapes[ch] = sine ? twoPi * f : lfoShape (f, mb.shape, modulation);
         }
-        sines[2] = fastSineArgument (modulation, snap);
-        sinesOf (sines, 3);
+        float fastSine = fastSineArgument (modulation, snap);
+        float shapeSines[2] = { shapes[0], shapes[1] };
+        sinesOfThree (shapeSines[0], shapeSines[1], fastSine);
 
         BbdLine::WriteArgs args[2];
         float phase[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed, sine ? sines[ch] : shapes[ch], sines[2]);
+            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed, sine ? shapeSines[ch] : shapes[ch], fastSine);
             if (ch == 0)
                 modulation.modNow = q.modNow = cm.mod;
             q.mixOffset[ch] = cm.mixOffset;
