@@ -89,36 +89,39 @@ struct Ahead
     const Engine::Block& block;
     AnalysisFeed::Peaks& peaks;
     ModulationBlock mb;
-    float offsets[6];
+    float offsets[8];   // the six taps' phase offsets, then two zeros to fill a vector
     float maxMs;
 
-    // The taps' waveform values and the fast oscillator's sines at the six offsets; the
-    // sines of all of them are taken together.
+    // The taps' waveform values and the fast oscillator's sines at the six offsets; their
+    // arguments are formed lane by lane in vectors, and the sines of all of them taken together.
     void tapWaves (const float (&phase)[2], float (&shapes)[2][6]) noexcept
     {
         const auto& modulation = e.modulation;
         const bool sine = isSineShape (mb.shape);
-        HWY_ALIGN float sines[sineLanes] {};
-        for (int t = 0; t < 6; ++t)
+        const hn::CappedTag<double, 8> dd;
+        const hn::Rebind<float, decltype (dd)> df;
+        const auto angle = hn::Set (df, twoPi);
+        HWY_ALIGN float sines[3][8];   // the fast sines, then each channel's
+        for (size_t i = 0; i < 8; i += hn::Lanes (dd))
         {
-            sines[t] = twoPi * (modulation.fastPhase + offsets[t]);
-            for (int ch = 0; ch < 2; ++ch)
+            const auto offset = hn::LoadU (df, offsets + i);
+            const auto sinesAt = [&] (decltype (offset) x, float* to)
             {
-                const float p = phase[ch] + offsets[t];
-                const float f = p - std::floor (p);
-                if (sine)
-                    sines[6 + 6 * ch + t] = twoPi * f;
-                else
-                    shapes[ch][t] = lfoShape (f, mb.shape, modulation);
-            }
-        }
-        sinesOf (sines);
-        for (int t = 0; t < 6; ++t)
-        {
-            mb.tapFastSines[t] = sines[t];
+                hn::Store (hn::DemoteTo (df, hn::Sin (dd, hn::PromoteTo (dd, hn::Mul (angle, x)))), df, to + i);
+            };
+            sinesAt (hn::Add (hn::Set (df, modulation.fastPhase), offset), sines[0]);
             if (sine)
                 for (int ch = 0; ch < 2; ++ch)
-                    shapes[ch][t] = sines[6 + 6 * ch + t];
+                {
+                    const auto p = hn::Add (hn::Set (df, phase[ch]), offset);
+                    sinesAt (hn::Sub (p, hn::Floor (p)), sines[1 + ch]);
+                }
+        }
+        for (int t = 0; t < 6; ++t)
+        {
+            mb.tapFastSines[t] = sines[0][t];
+            for (int ch = 0; ch < 2; ++ch)
+                shapes[ch][t] = sine ? sines[1 + ch][t] : lfoShape (wrapped (phase[ch] + offsets[t]), mb.shape, modulation);
         }
     }
 
