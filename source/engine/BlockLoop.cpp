@@ -33,8 +33,6 @@ inline float peakWith (float peak, float x) noexcept
     return a > peak && std::isfinite (a) ? a : peak;
 }
 
-constexpr float twoPi = 6.283185307179586f;
-
 inline float dryValue (float x) noexcept
 {
     return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f;
@@ -91,36 +89,39 @@ struct Ahead
     const Engine::Block& block;
     AnalysisFeed::Peaks& peaks;
     ModulationBlock mb;
-    float offsets[6];
+    float offsets[8];   // the six taps' phase offsets, then two zeros to fill a vector
     float maxMs;
 
-    // The taps' waveform values and the fast oscillator's sines at the six offsets; the
-    // sines of all of them are taken together.
+    // The taps' waveform values and the fast oscillator's sines at the six offsets; their
+    // arguments are formed lane by lane in vectors, and the sines of all of them taken together.
     void tapWaves (const float (&phase)[2], float (&shapes)[2][6]) noexcept
     {
         const auto& modulation = e.modulation;
-        const bool sine = mb.shape < 1 || mb.shape > 5;
-        HWY_ALIGN float sines[sineLanes] {};
-        for (int t = 0; t < 6; ++t)
+        const bool sine = isSineShape (mb.shape);
+        const hn::CappedTag<double, 8> dd;
+        const hn::Rebind<float, decltype (dd)> df;
+        const auto angle = hn::Set (df, twoPi);
+        HWY_ALIGN float sines[3][8];   // the fast sines, then each channel's
+        for (size_t i = 0; i < 8; i += hn::Lanes (dd))
         {
-            sines[t] = twoPi * (modulation.fastPhase + offsets[t]);
-            for (int ch = 0; ch < 2; ++ch)
+            const auto offset = hn::LoadU (df, offsets + i);
+            const auto sinesAt = [&] (decltype (offset) x, float* to)
             {
-                const float p = phase[ch] + offsets[t];
-                const float f = p - std::floor (p);
-                if (sine)
-                    sines[6 + 6 * ch + t] = twoPi * f;
-                else
-                    shapes[ch][t] = lfoShape (f, mb.shape, modulation);
-            }
-        }
-        sinesOf (sines);
-        for (int t = 0; t < 6; ++t)
-        {
-            mb.tapFastSines[t] = sines[t];
+                hn::Store (hn::DemoteTo (df, hn::Sin (dd, hn::PromoteTo (dd, hn::Mul (angle, x)))), df, to + i);
+            };
+            sinesAt (hn::Add (hn::Set (df, modulation.fastPhase), offset), sines[0]);
             if (sine)
                 for (int ch = 0; ch < 2; ++ch)
-                    shapes[ch][t] = sines[6 + 6 * ch + t];
+                {
+                    const auto p = hn::Add (hn::Set (df, phase[ch]), offset);
+                    sinesAt (hn::Sub (p, hn::Floor (p)), sines[1 + ch]);
+                }
+        }
+        for (int t = 0; t < 6; ++t)
+        {
+            mb.tapFastSines[t] = sines[0][t];
+            for (int ch = 0; ch < 2; ++ch)
+                shapes[ch][t] = sine ? sines[1 + ch][t] : lfoShape (wrapped (phase[ch] + offsets[t]), mb.shape, modulation);
         }
     }
 
@@ -166,11 +167,23 @@ struct Ahead
         mb.cv = std::clamp (cv, -1.0f, 1.0f);
         mb.baseDelayMs = e.baseDelayMs;
 
+        // Both channels' main waveforms and the fast sine; their sines are taken together.
+        float shapes[2];
+        const bool sine = isSineShape (mb.shape);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float f = wrapped (channelPhase (ch, modulation, snap));
+            shapes[ch] = sine ? twoPi * f : lfoShape (f, mb.shape, modulation);
+        }
+        float fastSine = fastSineArgument (modulation, snap);
+        float shapeSines[2] = { shapes[0], shapes[1] };
+        sinesOfThree (shapeSines[0], shapeSines[1], fastSine);
+
         BbdLine::WriteArgs args[2];
         float phase[2];
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed);
+            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed, sine ? shapeSines[ch] : shapes[ch], fastSine);
             if (ch == 0)
                 modulation.modNow = q.modNow = cm.mod;
             q.mixOffset[ch] = cm.mixOffset;
@@ -194,9 +207,9 @@ struct Ahead
         }
         tanhOfPair (q.saturated);
 
-        float shapes[2][6] {};
+        float tapShapes[2][6] {};
         if (k.ensemble && ! mb.cvConnected)
-            tapWaves (phase, shapes);
+            tapWaves (phase, tapShapes);
 
         // The clock noise draws, channel 0 first, after the sample-and-hold's.
         for (int ch = 0; ch < 2; ++ch)
@@ -208,7 +221,7 @@ struct Ahead
             auto& line = e.lines[ch];
             q.timing[ch] = line.clockTiming (args[ch]);
             if (k.ensemble)
-                tapDelays (line, shapes[ch], mb, smoothed, sampleRate, q.delays[ch]);
+                tapDelays (line, tapShapes[ch], mb, smoothed, sampleRate, q.delays[ch]);
             else
                 q.delays[ch][0] = line.delaySamples;
 

@@ -3,6 +3,11 @@
 #include "Controls.h"
 #include "FloatMemo.h"
 #include "Random.h"
+#include "Step.h"
+#include "TwoPi.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvo
 {
@@ -49,5 +54,100 @@ struct ModulationBlock
 
 ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
                                      const Controls& snap, const Controls& smoothed) noexcept;
+
+// The channel's unwrapped main phase p, and frac (p), where its waveform is taken.
+inline float channelPhase (int channel, const Modulation& m, const Controls& snap) noexcept
+{
+    return m.lfoPhase + snap.phase + (float) channel * snap.stereo;
+}
+inline float wrapped (float phase) noexcept   { return phase - std::floor (phase); }
+
+// Whether a shape index is taken as a sine.
+inline bool isSineShape (int shape) noexcept   { return shape < 1 || shape > 5; }
+
+// The argument of the fast sine that the modulation source mixes in, or 0 where it mixes none.
+inline float fastSineArgument (const Modulation& m, const Controls& snap) noexcept
+{
+    if (isStep (snap.cvSource, 0.0f))
+        return twoPi * m.fastPhase;
+    if (isStep (snap.cvSource, 2.0f))
+        return twoPi * 0.1f * m.fastPhase;
+    return 0.0f;
+}
+
+// The same, given the main waveform at the channel's phase and the sine of the fast argument,
+// so that a caller can take the sines of both channels together.
+ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
+                                     const Controls& snap, const Controls& smoothed,
+                                     float shape, float fastSine) noexcept;
+
+// Run for every sample, so inline.
+
+inline void Modulation::advance (float rate, float fastHz, float sampleRate, Random& random) noexcept
+{
+    rate = rate < 0.1f ? 0.1f : std::min (rate, 30.0f);
+
+    lfoPhase += lfoStep (rate, sampleRate, [] (float hz, float sr) { return hz / sr; });
+    if (lfoPhase >= 1.0f)
+    {
+        lfoPhase -= 1.0f;
+        shPrevious = shValue;
+        shValue = random.next();
+    }
+
+    fastPhase += fastStep (fastHz, sampleRate, [] (float hz, float sr) { return hz / sr; });
+    fastPhase -= std::floor (fastPhase);
+}
+
+inline float lfoShape (float f, int shape, const Modulation& m) noexcept
+{
+    switch (shape)
+    {
+        case 1:  return 1.0f - 4.0f * std::abs (f - 0.5f);
+        case 2:  return 2.0f * f - 1.0f;
+        case 3:  return f < 0.5f ? 1.0f : -1.0f;
+        case 4:  return m.shPrevious + (m.shValue - m.shPrevious) * f;
+        case 5:  return m.shValue;
+        default: return std::sin (twoPi * f);
+    }
+}
+
+inline ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
+                                            const Controls& snap, const Controls& smoothed) noexcept
+{
+    const float f = wrapped (channelPhase (channel, m, snap));
+    return channelModulation (channel, m, b, snap, smoothed, lfoShape (f, b.shape, m),
+                              std::sin (fastSineArgument (m, snap)));
+}
+
+inline ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,
+                                            const Controls& snap, const Controls& smoothed,
+                                            float shape, float fastSine) noexcept
+{
+    ChannelModulation out {};
+    out.phase = channelPhase (channel, m, snap);
+
+    float o = shape;
+    if (isStep (snap.cvSource, 0.0f))
+        o = 0.8f * o + 0.2f * fastSine;
+    else if (isStep (snap.cvSource, 2.0f))
+        o = 0.7f * o + 0.3f * fastSine;
+    else if (isStep (snap.cvSource, 3.0f))
+        o = m.shValue;
+
+    out.mod = b.cvConnected ? b.cv : o;
+
+    const float am = smoothed.amount * out.mod;
+    const auto routed = [&] (int target) { return b.target == target ? am : 0.0f; };
+
+    out.feedback  = std::clamp (smoothed.feedback  + routed (1), 0.0f, 1.0f);
+    out.colour    = std::clamp (smoothed.colour    + routed (2), 0.0f, 1.0f);
+    out.drive     = std::clamp (smoothed.overdrive + routed (3), 0.0f, 1.0f);
+    out.mixOffset = routed (5);
+
+    const float timeOffset = b.target == 4 ? am * b.maxMs : 0.0f;
+    out.delayMs = b.baseDelayMs + timeOffset + out.mod * smoothed.cvLevel * b.modeDepth;
+    return out;
+}
 
 } // namespace orvo
