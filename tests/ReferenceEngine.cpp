@@ -1,8 +1,12 @@
 // The scalar per-sample engine as it stood before the vector engine: every stage
-// in its plain order, with the library's sin, exp, exp2, pow and atan and a tanh
-// evaluated in double. Only the tests use it.
+// in its plain order, with the library's sin, exp, exp2, pow and atan and the
+// engine's tanh evaluated in double (held to the correctly rounded value by its own
+// sweep). Only the tests use it.
 
 #include "ReferenceEngine.h"
+
+#include "engine/Step.h"
+#include "engine/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,33 +18,6 @@ namespace reference
 namespace
 {
 constexpr float twoPi = 6.283185307179586f;
-
-float tanhOf (float xf) noexcept
-{
-    const double x = xf;
-    const double ax = std::abs (x);
-    if (ax < 0.55)
-    {
-        const double z = x * x;
-        double s = 18888466084.0 / 194896477400625.0;
-        s = s * z - 443861162.0 / 1856156927625.0;
-        s = s * z + 6404582.0 / 10854718875.0;
-        s = s * z - 929569.0 / 638512875.0;
-        s = s * z + 21844.0 / 6081075.0;
-        s = s * z - 1382.0 / 155925.0;
-        s = s * z + 62.0 / 2835.0;
-        s = s * z - 17.0 / 315.0;
-        s = s * z + 2.0 / 15.0;
-        s = s * z - 1.0 / 3.0;
-        s = s * z + 1.0;
-        return (float) (x * s);
-    }
-    if (ax > 9.5)
-        return std::copysign (1.0f, xf);
-    return (float) std::copysign (1.0 - 2.0 / (std::exp (2.0 * ax) + 1.0), x);
-}
-
-bool is (float value, float step) noexcept   { return ! (value < step) && ! (value > step); }
 
 struct Random
 {
@@ -69,7 +46,7 @@ struct Valve
             const float u = k == 4 ? lastInput + delta : lastInput + delta * (float) k / 4.0f;
             level += (std::abs (u) - level) * r;
             const float a = b - 0.08f * level;
-            const float v = tanhOf (inputGain * u / (1.0f + 2.0f * c.warmth * level) + a) - tanhOf (a);
+            const float v = orvo::tanh (inputGain * u / (1.0f + 2.0f * c.warmth * level) + a) - orvo::tanh (a);
             const float z = std::atan (shaperGain * v) * (1.0f - 0.12f * v);
             stage1 += (z - stage1) * 0.42f;
             stage2 += (stage1 - stage2) * 0.45f;
@@ -99,14 +76,14 @@ struct Line
         const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
         const float fc = std::min (20000.0f / (1.0f + 4.0f * k), 0.44f * sr);
         inputLowpass += (x - inputLowpass) * (1.0f - std::exp (-twoPi * fc / sr));
-        const float y = x + k * (tanhOf (1.35f * inputLowpass) - x);
+        const float y = x + k * (orvo::tanh (1.35f * inputLowpass) - x);
 
         const float w = y + feedbackGain * feedbackValue;
         const float n = random.next() * noiseAmount * std::min (4.0f * std::abs (w), 1.0f);
 
         const float seconds = delayMs < 0.15f ? 0.00015f : std::min (delayMs, maxMs) / 1000.0f;
         const float target = seconds * sr;
-        if (is (delaySamples, 0.0f))
+        if (orvo::isStep (delaySamples, 0.0f))
             delaySamples = target;
         else
             delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
@@ -125,7 +102,7 @@ struct Line
         }
         lastFiltered = antiAlias2;
         reconstruct += (held - reconstruct) * c;
-        store[(size_t) writeIndex] = tanhOf (reconstruct + n * (clockPhase - 0.5f));
+        store[(size_t) writeIndex] = orvo::tanh (reconstruct + n * (clockPhase - 0.5f));
         writeIndex = (writeIndex + 1) % (int) store.size();
     }
 
@@ -166,7 +143,7 @@ float softLimit (float y) noexcept
     const float a = std::abs (y);
     if (a < 0.9f)
         return y;
-    return std::copysign (0.9f + 0.1f * tanhOf (10.0f * (a - 0.9f)), y);
+    return std::copysign (0.9f + 0.1f * orvo::tanh (10.0f * (a - 0.9f)), y);
 }
 
 float dryValue (float x) noexcept   { return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f; }
@@ -204,13 +181,13 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
     const float beatsPerSecond = tempo / 60.0f;
     const float msPerBeat = 60000.0f / tempo;
     const float syncedRate = std::exp2 (snap.sync - 4.0f) * beatsPerSecond;
-    const bool flanger = is (snap.effectMode, 1.0f), ensemble = is (snap.effectMode, 2.0f);
+    const bool flanger = orvo::isStep (snap.effectMode, 1.0f), ensemble = orvo::isStep (snap.effectMode, 2.0f);
     const float modeDepth = flanger ? 3.0f : (ensemble ? 4.0f : 1.2f);
     const float resonanceFactor = 1.0f + 0.28f * snap.resonance;
     const float noiseAmount = 0.0002f * snap.imperfection;
-    const bool crossReturn = ! is (snap.cross, 0.0f);
-    const int stages = ! is (snap.range, 0.0f) ? 4096 : 1024;
-    const bool returnRuns = ! is (snap.tubePath, 1.0f), outputRuns = ! is (snap.tubePath, 2.0f);
+    const bool crossReturn = ! orvo::isStep (snap.cross, 0.0f);
+    const int stages = ! orvo::isStep (snap.range, 0.0f) ? 4096 : 1024;
+    const bool returnRuns = ! orvo::isStep (snap.tubePath, 1.0f), outputRuns = ! orvo::isStep (snap.tubePath, 2.0f);
     const float glide = std::min (1.0f, 100.0f / sampleRate);
     const int shape = (int) snap.shape, target = (int) snap.target;
     const bool cvConnected = block.cv != nullptr;
@@ -240,7 +217,7 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
             smoothed.*field += (snap.*field - smoothed.*field) * glide;
 
         // Modulation clock.
-        float rate = is (snap.sync, 0.0f) ? 0.1f * std::pow (300.0f, smoothed.modFreq) : syncedRate;
+        float rate = orvo::isStep (snap.sync, 0.0f) ? 0.1f * std::pow (300.0f, smoothed.modFreq) : syncedRate;
         rate = rate < 0.1f ? 0.1f : std::min (rate, 30.0f);
         m.lfoPhase += rate / sampleRate;
         if (m.lfoPhase >= 1.0f)
@@ -253,9 +230,9 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
         m.fastPhase -= std::floor (m.fastPhase);
 
         // Delay time.
-        const float maxMs = flanger ? 10.0f : (! is (snap.range, 0.0f) ? 200.0f : 20.0f);
+        const float maxMs = flanger ? 10.0f : (! orvo::isStep (snap.range, 0.0f) ? 200.0f : 20.0f);
         float baseDelayMs;
-        if (! is (snap.syncTime, 0.0f))
+        if (! orvo::isStep (snap.syncTime, 0.0f))
         {
             const float t = std::exp2 (snap.syncTime - 7.0f) * msPerBeat;
             baseDelayMs = t < 0.15f ? 0.15f : std::min (t, maxMs);
@@ -277,11 +254,11 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
             // Channel modulation.
             const float phase = m.lfoPhase + snap.phase + (float) ch * snap.stereo;
             float o = lfoShape (phase - std::floor (phase), shape, m);
-            if (is (snap.cvSource, 0.0f))
+            if (orvo::isStep (snap.cvSource, 0.0f))
                 o = 0.8f * o + 0.2f * std::sin (twoPi * m.fastPhase);
-            else if (is (snap.cvSource, 2.0f))
+            else if (orvo::isStep (snap.cvSource, 2.0f))
                 o = 0.7f * o + 0.3f * std::sin (twoPi * 0.1f * m.fastPhase);
-            else if (is (snap.cvSource, 3.0f))
+            else if (orvo::isStep (snap.cvSource, 3.0f))
                 o = m.shValue;
             const float mod = cvConnected ? cv : o;
             const float am = smoothed.amount * mod;
@@ -304,7 +281,7 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
             if (flanger)
             {
                 g = g * resonanceFactor;
-                if (! is (snap.negative, 0.0f))
+                if (! orvo::isStep (snap.negative, 0.0f))
                     g = -g;
             }
 
@@ -344,10 +321,10 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
             const float fc = 18.0f * std::pow (1200.0f, colour);
             const float tc = colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
             line.returnTone += (r - line.returnTone) * tc;
-            line.feedbackSample = std::clamp (is (snap.filterPath, 1.0f) ? r : line.returnTone, -1.0f, 1.0f);
+            line.feedbackSample = std::clamp (orvo::isStep (snap.filterPath, 1.0f) ? r : line.returnTone, -1.0f, 1.0f);
             line.outputTone += (out - line.outputTone) * tc;
-            wet[ch] = is (snap.filterPath, 2.0f) ? out : line.outputTone;
-            if (ch == 1 && ensemble && ! is (snap.phaseInvert, 0.0f))
+            wet[ch] = orvo::isStep (snap.filterPath, 2.0f) ? out : line.outputTone;
+            if (ch == 1 && ensemble && ! orvo::isStep (snap.phaseInvert, 0.0f))
                 wet[ch] = -wet[ch];
         }
 
