@@ -25,6 +25,14 @@ constexpr float Controls::* glidingFields[] = {
     &Controls::warmth, &Controls::tubeMix, &Controls::trim, &Controls::amount,
     &Controls::inLevel, &Controls::dryWet, &Controls::output
 };
+constexpr int numGliding = 15;
+constexpr int glideLanes = 16;   // one vector on the widest target
+enum Glided { gDelayTime, gFeedback, gOverdrive, gColour, gModFreq, gCvLevel, gWidth, gBias,
+              gWarmth, gTubeMix, gTrim, gAmount, gInLevel, gDryWet, gOutput };
+static_assert (sizeof (glidingFields) / sizeof (glidingFields[0]) == numGliding, "one lane per gliding control");
+
+// Samples worked out ahead at once.
+constexpr int chunkSize = 32;
 
 // Non-finite samples never enter a peak: one infinity would light a meter for good.
 inline float peakWith (float peak, float x) noexcept
@@ -64,23 +72,42 @@ HWY_INLINE void tanhOfPair (float (&pair)[2]) noexcept
  #endif
 }
 
+// values: an aligned array; the first count of them (rounded up to whole vectors, which
+// the array must hold) are replaced by their tanh. Lane by lane as tanhOfPair.
+HWY_INLINE void tanhOf (float* values, int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+        hn::Store (hn::Tanh (d, hn::Load (d, values + i)), d, values + i);
+}
+
 // What one sample needs that does not depend on the fed-back signal: its controls,
-// modulation, line inputs, clock timing and read distances. It is worked out a few
-// samples ahead of the loop through the line, so that their valves can run together.
+// modulation, line inputs, clock timing and read distances.
 struct SampleAhead
 {
-    float bias, warmth, tubeMix, trim, width, dryWet, output;   // smoothed
+    float glided[glideLanes];   // the gliding controls after this sample's step, in glidingFields order
     float dry[2];
+    float cv;                   // limited to -1 .. +1
+    float lfoPhase, fastPhase, shValue, shPrevious;   // the oscillators after this sample's step
+    float baseDelayMs;
     float modNow;
     float drive[2], colour[2], mixOffset[2], gain[2];
+    float phase[2], delayMs[2];
     BbdLine::Input input[2];
     float saturated[2];
     float noiseDraw[2];
     BbdLine::Timing timing[2];
+    float tapFastSines[6], tapShapes[2][6];
     float delays[2][6];   // the single read in [0], or the six taps
     float nearest;        // the shortest read distance, as the read clamps it
+
+    float get (Glided field) const noexcept   { return glided[field]; }
 };
 
+// Works out a chunk of samples ahead of the loop through the line, stage by stage: each
+// stage is a loop over the chunk, so that samples overlap in the processor and their
+// transcendental functions go in vector lanes. Only the stages with state (glides, phases,
+// envelopes, random draws, clock) run sample by sample, each in the original order.
 struct Ahead
 {
     Engine& e;
@@ -89,149 +116,232 @@ struct Ahead
     const Engine::Block& block;
     AnalysisFeed::Peaks& peaks;
     ModulationBlock mb;
-    float offsets[8];   // the six taps' phase offsets, then two zeros to fill a vector
+    float offsets[6];
     float maxMs;
 
-    // The taps' waveform values and the fast oscillator's sines at the six offsets; their
-    // arguments are formed lane by lane in vectors, and the sines of all of them taken together.
-    void tapWaves (const float (&phase)[2], float (&shapes)[2][6]) noexcept
+    HWY_ALIGN float glideNow[glideLanes] {}, glideTarget[glideLanes] {};
+    HWY_ALIGN float sines[3][chunkSize] {};   // both channels' main waveforms, the fast sine
+    HWY_ALIGN float tapSines[chunkSize][3][6] {};   // per sample: the fast sines, then each channel's
+    HWY_ALIGN float saturated[chunkSize][2] {};
+
+    void start() noexcept
     {
-        const auto& modulation = e.modulation;
-        const bool sine = isSineShape (mb.shape);
-        const hn::CappedTag<double, 8> dd;
-        const hn::Rebind<float, decltype (dd)> df;
-        const auto angle = hn::Set (df, twoPi);
-        HWY_ALIGN float sines[3][8];   // the fast sines, then each channel's
-        for (size_t i = 0; i < 8; i += hn::Lanes (dd))
+        if (! e.smoothedReady)
         {
-            const auto offset = hn::LoadU (df, offsets + i);
-            const auto sinesAt = [&] (decltype (offset) x, float* to)
-            {
-                hn::Store (hn::DemoteTo (df, hn::Sin (dd, hn::PromoteTo (dd, hn::Mul (angle, x)))), df, to + i);
-            };
-            sinesAt (hn::Add (hn::Set (df, modulation.fastPhase), offset), sines[0]);
-            if (sine)
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const auto p = hn::Add (hn::Set (df, phase[ch]), offset);
-                    sinesAt (hn::Sub (p, hn::Floor (p)), sines[1 + ch]);
-                }
+            e.smoothed = snap;
+            e.smoothedReady = true;
         }
-        for (int t = 0; t < 6; ++t)
+        for (int j = 0; j < numGliding; ++j)
         {
-            mb.tapFastSines[t] = sines[0][t];
-            for (int ch = 0; ch < 2; ++ch)
-                shapes[ch][t] = sine ? sines[1 + ch][t] : lfoShape (wrapped (phase[ch] + offsets[t]), mb.shape, modulation);
+            glideNow[j] = e.smoothed.*glidingFields[j];
+            glideTarget[j] = snap.*glidingFields[j];
         }
     }
 
-    void run (int i, SampleAhead& q) noexcept
+    void finish (const SampleAhead& last) noexcept
     {
+        for (int j = 0; j < numGliding; ++j)
+            e.smoothed.*glidingFields[j] = glideNow[j];
+        e.modulation.modNow = last.modNow;
+        e.baseDelayMs = last.baseDelayMs;
+    }
+
+    static Modulation oscillatorsOf (const SampleAhead& s) noexcept
+    {
+        Modulation m;
+        m.lfoPhase = s.lfoPhase;
+        m.fastPhase = s.fastPhase;
+        m.shValue = s.shValue;
+        m.shPrevious = s.shPrevious;
+        return m;
+    }
+
+    Controls smoothedOf (const SampleAhead& s) const noexcept
+    {
+        Controls c = e.smoothed;
+        for (int j = 0; j < numGliding; ++j)
+            c.*glidingFields[j] = s.glided[j];
+        return c;
+    }
+
+    // Inputs, glides, oscillators, the input overload stage and the random draws, in order.
+    void stepStates (int from, int count, SampleAhead* q) noexcept
+    {
+        const hn::CappedTag<float, glideLanes> d;
+        const auto glide = hn::Set (d, k.glide);
         const float sampleRate = e.sampleRate;
-        auto& smoothed = e.smoothed;
         auto& modulation = e.modulation;
-
-        const float inL = block.inL != nullptr ? block.inL[i] : 0.0f;
-        const float inR = block.inR != nullptr ? block.inR[i] : 0.0f;
-        peaks.input = peakWith (peakWith (peaks.input, inL), inR);
-
-        float cv = block.cv != nullptr ? block.cv[i] : 0.0f;
-        peaks.cv = peakWith (peaks.cv, cv);
-        if (! std::isfinite (cv))
-            cv = 0.0f;
-
-        if (! e.smoothedReady)
+        for (int m = 0; m < count; ++m)
         {
-            smoothed = snap;
-            e.smoothedReady = true;
-        }
-        for (auto field : glidingFields)
-            smoothed.*field += (snap.*field - smoothed.*field) * k.glide;
-        q.bias = smoothed.bias;
-        q.warmth = smoothed.warmth;
-        q.tubeMix = smoothed.tubeMix;
-        q.trim = smoothed.trim;
-        q.width = smoothed.width;
-        q.dryWet = smoothed.dryWet;
-        q.output = smoothed.output;
+            const int i = from + m;
+            auto& s = q[m];
+            const float inL = block.inL != nullptr ? block.inL[i] : 0.0f;
+            const float inR = block.inR != nullptr ? block.inR[i] : 0.0f;
+            peaks.input = peakWith (peakWith (peaks.input, inL), inR);
 
-        const float rate = k.freeRate ? 0.1f * e.ratePower (smoothed.modFreq, [] (float x) { return std::pow (300.0f, x); })
-                                      : k.syncedRate;
-        modulation.advance (rate, snap.fast, sampleRate, e.random);
+            float cv = block.cv != nullptr ? block.cv[i] : 0.0f;
+            peaks.cv = peakWith (peaks.cv, cv);
+            if (! std::isfinite (cv))
+                cv = 0.0f;
+            s.cv = std::clamp (cv, -1.0f, 1.0f);
 
-        e.baseDelayMs = orvo::baseDelayMs (snap.syncTime, smoothed.delayTime, maxMs, k.msPerBeat, e.lawPower);
-
-        q.dry[0] = dryValue (inL);
-        q.dry[1] = dryValue (inR);
-
-        mb.cv = std::clamp (cv, -1.0f, 1.0f);
-        mb.baseDelayMs = e.baseDelayMs;
-
-        // Both channels' main waveforms and the fast sine; their sines are taken together.
-        float shapes[2];
-        const bool sine = isSineShape (mb.shape);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float f = wrapped (channelPhase (ch, modulation, snap));
-            shapes[ch] = sine ? twoPi * f : lfoShape (f, mb.shape, modulation);
-        }
-        float fastSine = fastSineArgument (modulation, snap);
-        float shapeSines[2] = { shapes[0], shapes[1] };
-        sinesOfThree (shapeSines[0], shapeSines[1], fastSine);
-
-        BbdLine::WriteArgs args[2];
-        float phase[2];
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto cm = channelModulation (ch, modulation, mb, snap, smoothed, sine ? shapeSines[ch] : shapes[ch], fastSine);
-            if (ch == 0)
-                modulation.modNow = q.modNow = cm.mod;
-            q.mixOffset[ch] = cm.mixOffset;
-            q.drive[ch] = cm.drive;
-            q.colour[ch] = cm.colour;
-            q.gain[ch] = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
-            phase[ch] = cm.phase;
-
-            auto& a = args[ch];
-            a.input = q.dry[ch];
-            a.feedbackGain = q.gain[ch];
-            a.feedbackValue = 0.0f;
-            a.delayMs = cm.delayMs;
-            a.maxMs = maxMs;
-            a.stages = k.stages;
-            a.noiseAmount = k.noiseAmount;
-            a.inLevel = smoothed.inLevel;
-            a.sampleRate = sampleRate;
-            q.input[ch] = e.lines[ch].inputStage (a);
-            q.saturated[ch] = e.lines[ch].inputTanhArgument();
-        }
-        tanhOfPair (q.saturated);
-
-        float tapShapes[2][6] {};
-        if (k.ensemble && ! mb.cvConnected)
-            tapWaves (phase, tapShapes);
-
-        // The clock noise draws, channel 0 first, after the sample-and-hold's.
-        for (int ch = 0; ch < 2; ++ch)
-            q.noiseDraw[ch] = e.random.next() * k.noiseAmount;
-
-        q.nearest = 1.0e30f;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& line = e.lines[ch];
-            q.timing[ch] = line.clockTiming (args[ch]);
-            if (k.ensemble)
-                tapDelays (line, tapShapes[ch], mb, smoothed, sampleRate, q.delays[ch]);
-            else
-                q.delays[ch][0] = line.delaySamples;
-
-            const float longest = (float) ((int) line.store.size() - 2);
-            for (int t = 0; t < (k.ensemble ? 6 : 1); ++t)
+            for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
             {
-                const float d = q.delays[ch][t];
-                q.nearest = std::min (q.nearest, ! (d >= 1.0f) ? 1.0f : std::min (d, longest));
+                auto v = hn::Load (d, glideNow + j);
+                v = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
+                hn::Store (v, d, glideNow + j);
+                hn::StoreU (v, d, s.glided + j);
+            }
+
+            const float rate = k.freeRate ? 0.1f * e.ratePower (glideNow[gModFreq], [] (float x) { return std::pow (300.0f, x); })
+                                          : k.syncedRate;
+            modulation.advance (rate, snap.fast, sampleRate, e.random);
+            s.lfoPhase = modulation.lfoPhase;
+            s.fastPhase = modulation.fastPhase;
+            s.shValue = modulation.shValue;
+            s.shPrevious = modulation.shPrevious;
+
+            s.dry[0] = dryValue (inL);
+            s.dry[1] = dryValue (inR);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                BbdLine::WriteArgs a {};
+                a.input = s.dry[ch];
+                a.inLevel = glideNow[gInLevel];
+                a.sampleRate = sampleRate;
+                s.input[ch] = e.lines[ch].inputStage (a);
+                saturated[m][ch] = e.lines[ch].inputTanhArgument();
+            }
+
+            // The clock noise draws, channel 0 first, after the sample-and-hold's.
+            for (int ch = 0; ch < 2; ++ch)
+                s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
+        }
+    }
+
+    // The base delay and both channels' modulation; the sines of a stage taken together.
+    void modulate (int count, SampleAhead* q) noexcept
+    {
+        const bool sine = isSineShape (mb.shape);
+        for (int m = 0; m < count; ++m)
+        {
+            auto& s = q[m];
+            s.baseDelayMs = orvo::baseDelayMs (snap.syncTime, s.get (gDelayTime), maxMs, k.msPerBeat, e.lawPower);
+            const auto at = oscillatorsOf (s);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float f = wrapped (channelPhase (ch, at, snap));
+                sines[ch][m] = sine ? twoPi * f : lfoShape (f, mb.shape, at);
+            }
+            sines[2][m] = fastSineArgument (at, snap);
+        }
+        for (int row = sine ? 0 : 2; row < 3; ++row)
+            sinesOf (sines[row], count);
+
+        for (int m = 0; m < count; ++m)
+        {
+            auto& s = q[m];
+            const auto at = oscillatorsOf (s);
+            const auto smoothed = smoothedOf (s);
+            auto b = mb;
+            b.baseDelayMs = s.baseDelayMs;
+            b.cv = s.cv;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto cm = channelModulation (ch, at, b, snap, smoothed, sines[ch][m], sines[2][m]);
+                if (ch == 0)
+                    s.modNow = cm.mod;
+                s.mixOffset[ch] = cm.mixOffset;
+                s.drive[ch] = cm.drive;
+                s.colour[ch] = cm.colour;
+                s.gain[ch] = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
+                s.phase[ch] = cm.phase;
+                s.delayMs[ch] = cm.delayMs;
             }
         }
+
+        tanhOf (&saturated[0][0], 2 * count);
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+                q[m].saturated[ch] = saturated[m][ch];
+
+        if (k.ensemble && ! mb.cvConnected)
+            tapWaves (count, q);
+    }
+
+    // "Ensemble": the taps' waveform values and the fast oscillator's sines at the six offsets.
+    void tapWaves (int count, SampleAhead* q) noexcept
+    {
+        const bool sine = isSineShape (mb.shape);
+        for (int m = 0; m < count; ++m)
+        {
+            auto& s = q[m];
+            const auto at = oscillatorsOf (s);
+            for (int t = 0; t < 6; ++t)
+            {
+                tapSines[m][0][t] = twoPi * (s.fastPhase + offsets[t]);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float f = wrapped (s.phase[ch] + offsets[t]);
+                    tapSines[m][1 + ch][t] = twoPi * f;
+                    s.tapShapes[ch][t] = sine ? 0.0f : lfoShape (f, mb.shape, at);
+                }
+            }
+        }
+        sinesOf (&tapSines[0][0][0], 18 * count);
+        for (int m = 0; m < count; ++m)
+        {
+            auto& s = q[m];
+            for (int t = 0; t < 6; ++t)
+            {
+                s.tapFastSines[t] = tapSines[m][0][t];
+                if (sine)
+                    for (int ch = 0; ch < 2; ++ch)
+                        s.tapShapes[ch][t] = tapSines[m][1 + ch][t];
+            }
+        }
+    }
+
+    // The delay glides and bucket clocks, in order, and the read distances.
+    void clock (int count, SampleAhead* q) noexcept
+    {
+        const float sampleRate = e.sampleRate;
+        for (int m = 0; m < count; ++m)
+        {
+            auto& s = q[m];
+            auto b = mb;
+            b.cv = s.cv;
+            std::copy (s.tapFastSines, s.tapFastSines + 6, b.tapFastSines);
+            s.nearest = 1.0e30f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& line = e.lines[ch];
+                BbdLine::WriteArgs a {};
+                a.delayMs = s.delayMs[ch];
+                a.maxMs = maxMs;
+                a.stages = k.stages;
+                a.sampleRate = sampleRate;
+                s.timing[ch] = line.clockTiming (a);
+                if (k.ensemble)
+                    tapDelays (line, s.tapShapes[ch], b, s.get (gCvLevel), sampleRate, s.delays[ch]);
+                else
+                    s.delays[ch][0] = line.delaySamples;
+
+                const float longest = (float) ((int) line.store.size() - 2);
+                for (int t = 0; t < (k.ensemble ? 6 : 1); ++t)
+                {
+                    const float dist = s.delays[ch][t];
+                    s.nearest = std::min (s.nearest, ! (dist >= 1.0f) ? 1.0f : std::min (dist, longest));
+                }
+            }
+        }
+    }
+
+    void run (int from, int count, SampleAhead* q) noexcept
+    {
+        stepStates (from, count, q);
+        modulate (count, q);
+        clock (count, q);
     }
 };
 
@@ -248,17 +358,87 @@ HWY_INLINE void writeLines (Engine& e, const SampleAhead& q, bool crossReturn) n
         e.lines[ch].storeSample (stored[ch]);
 }
 
-// Runs the block in groups of up to four samples. Within a group, the reads of every
-// sample reach only stored samples older than the group's second write, so all of them
-// can be read after the group's first write; then the group's valves run together, and
-// each sample's paths, next write, mix and analysis follow in order. A read closer than
-// that makes a group of one sample, which runs exactly in the original order.
+// The loop through the line for a chunk worked out ahead, in groups of up to maxGroup
+// samples. Within a group, the reads of every sample reach only stored samples older than
+// the group's second write, so all of them can be read after the group's first write; then
+// the group's valves run together, and each sample's tone filter and next write follow in
+// order. A read closer than that makes a group of one sample, which runs exactly in the
+// original order. Gives each sample's wet pair.
+HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const SampleAhead* q,
+                              int count, meldra::Valve* const* valves, int numValves, float (*wet)[2]) noexcept
+{
+    constexpr int maxGroup = meldra::HWY_NAMESPACE::ValveRun::maxSamples;
+    const float sampleRate = e.sampleRate;
+    auto& lines = e.lines;
+    const int valvesPerChannel = numValves / 2;
+
+    for (int first = 0; first < count;)
+    {
+        int group = 1;
+        float nearest = q[first].nearest;
+        while (group < maxGroup && first + group < count)
+        {
+            const float closer = std::min (nearest, q[first + group].nearest);
+            if (closer < (float) (group + 2))
+                break;
+            nearest = closer;
+            ++group;
+        }
+
+        writeLines (e, q[first], k.crossReturn);
+
+        meldra::HWY_NAMESPACE::ValveRun run;
+        float lineOut[maxGroup][2];
+        for (int m = 0; m < group; ++m)
+        {
+            const auto& s = q[first + m];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& line = lines[ch];
+                const int length = (int) line.store.size();
+                const int at = line.writeIndex + m < length ? line.writeIndex + m : line.writeIndex + m - length;
+                lineOut[m][ch] = k.ensemble ? tapBankAt (line, s.delays[ch], at) : line.readAt (s.delays[ch][0], at);
+                for (int v = 0; v < valvesPerChannel; ++v)
+                {
+                    run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
+                    run.drive[m][ch * valvesPerChannel + v] = s.drive[ch];
+                }
+            }
+            run.bias[m] = s.get (gBias);
+            run.warmth[m] = s.get (gWarmth);
+            run.tubeMix[m] = s.get (gTubeMix);
+            run.trim[m] = s.get (gTrim);
+        }
+        meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
+
+        for (int m = 0; m < group; ++m)
+        {
+            const auto& s = q[first + m];
+            if (m > 0)
+                writeLines (e, s, k.crossReturn);
+
+            for (int ch = 0, call = 0; ch < 2; ++ch)
+            {
+                const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
+                const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
+                wet[first + m][ch] = tonePaths (lines[ch], returned, output, s.colour[ch], snap, sampleRate);
+            }
+        }
+        first += group;
+    }
+}
+
+// Runs the block a chunk at a time: the chunk's samples worked out ahead, the loop
+// through the line, then the mix, outputs and analysis.
 // Not noexcept: the dispatch table takes plain function types.
 static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants& k,
                     const Engine::Block& block, AnalysisFeed::Peaks& peaks)
 {
+    const int n = block.numSamples;
+    if (n <= 0)
+        return;
+
     const float sampleRate = e.sampleRate;
-    auto& lines = e.lines;
 
     Ahead ahead { e, snap, k, block, peaks, {}, {}, maxDelayMs (snap.effectMode, snap.range) };
     ahead.mb.shape = (int) snap.shape;
@@ -268,92 +448,49 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
     ahead.mb.maxMs = ahead.maxMs;
     const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
     std::copy (offsets, offsets + 6, ahead.offsets);
+    ahead.start();
 
     meldra::Valve* valves[4];
     int numValves = 0;
-    for (int ch = 0; ch < 2; ++ch)
+    for (auto& line : e.lines)
     {
         if (k.returnsThroughValve)
-            valves[numValves++] = &lines[ch].returnValve;
+            valves[numValves++] = &line.returnValve;
         if (k.outputsThroughValve)
-            valves[numValves++] = &lines[ch].outputValve;
+            valves[numValves++] = &line.outputValve;
     }
-    const int valvesPerChannel = numValves / 2;
 
-    constexpr int maxGroup = meldra::HWY_NAMESPACE::ValveRun::maxSamples;
-    SampleAhead queue[maxGroup];
-    int queued = 0;   // samples worked out ahead, from queue[0]
-
-    const int n = block.numSamples;
-    for (int i = 0; i < n;)
+    SampleAhead q[chunkSize];
+    float wet[chunkSize][2];
+    float out[chunkSize][2];
+    for (int from = 0; from < n; from += chunkSize)
     {
-        if (queued == 0)
-            ahead.run (i, queue[queued++]);
+        const int count = std::min (chunkSize, n - from);
+        ahead.run (from, count, q);
+        throughLines (e, snap, k, q, count, valves, numValves, wet);
 
-        int group = 1;
-        float nearest = queue[0].nearest;
-        while (group < maxGroup && i + group < n)
+        for (int m = 0; m < count; ++m)
         {
-            if (queued <= group)
-                ahead.run (i + group, queue[queued++]);
-            const float closer = std::min (nearest, queue[group].nearest);
-            if (closer < (float) (group + 2))
-                break;
-            nearest = closer;
-            ++group;
-        }
-
-        writeLines (e, queue[0], k.crossReturn);
-
-        meldra::HWY_NAMESPACE::ValveRun run;
-        float lineOut[maxGroup][2];
-        for (int m = 0; m < group; ++m)
-        {
-            const auto& q = queue[m];
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto& line = lines[ch];
-                const int length = (int) line.store.size();
-                const int at = line.writeIndex + m < length ? line.writeIndex + m : line.writeIndex + m - length;
-                lineOut[m][ch] = k.ensemble ? tapBankAt (line, q.delays[ch], at) : line.readAt (q.delays[ch][0], at);
-                for (int v = 0; v < valvesPerChannel; ++v)
-                {
-                    run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
-                    run.drive[m][ch * valvesPerChannel + v] = q.drive[ch];
-                }
-            }
-            run.bias[m] = q.bias;
-            run.warmth[m] = q.warmth;
-            run.tubeMix[m] = q.tubeMix;
-            run.trim[m] = q.trim;
-        }
-        meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
-
-        for (int m = 0; m < group; ++m, ++i)
-        {
-            const auto& q = queue[m];
-            if (m > 0)
-                writeLines (e, q, k.crossReturn);
-
-            float wet[2];
-            for (int ch = 0, call = 0; ch < 2; ++ch)
-            {
-                const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                wet[ch] = tonePaths (lines[ch], returned, output, q.colour[ch], snap, sampleRate);
-            }
+            const auto& s = q[m];
+            float right = wet[m][1];
             if (k.invertRight)
-                wet[1] = -wet[1];
+                right = -right;
+            const auto y = stereoOut ({ wet[m][0], right }, { s.dry[0], s.dry[1] }, { s.mixOffset[0], s.mixOffset[1] },
+                                      s.get (gWidth), s.get (gDryWet), s.get (gOutput));
+            out[m][0] = y.left;
+            out[m][1] = y.right;
+        }
 
-            const auto y = stereoOut ({ wet[0], wet[1] }, { q.dry[0], q.dry[1] }, { q.mixOffset[0], q.mixOffset[1] },
-                                    q.width, q.dryWet, q.output);
+        for (int m = 0; m < count; ++m)
+        {
+            const int i = from + m;
+            const float left = out[m][0], right = out[m][1];
+            e.analysis.accumulate (left, right, sampleRate);
 
-            e.analysis.accumulate (y.left, y.right, sampleRate);
-
-            float written = y.left;
+            float written = left;
             if (block.outR == nullptr)
             {
-                written = (y.left + y.right) * 0.5f;
+                written = (left + right) * 0.5f;
                 if (block.outL != nullptr)
                     block.outL[i] = written;
                 peaks.outL = peakWith (peaks.outL, written);
@@ -361,20 +498,17 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             else
             {
                 if (block.outL != nullptr)
-                    block.outL[i] = y.left;
-                block.outR[i] = y.right;
-                peaks.outL = peakWith (peaks.outL, y.left);
-                peaks.outR = peakWith (peaks.outR, y.right);
+                    block.outL[i] = left;
+                block.outR[i] = right;
+                peaks.outL = peakWith (peaks.outL, left);
+                peaks.outR = peakWith (peaks.outR, right);
             }
 
             e.analysis.outputTrace.push (written);
-            e.analysis.modTrace.push (q.modNow);
+            e.analysis.modTrace.push (q[m].modNow);
         }
 
-        // Samples worked out ahead but not in this group start the next one.
-        for (int m = group; m < queued; ++m)
-            queue[m - group] = queue[m];
-        queued -= group;
+        ahead.finish (q[count - 1]);
     }
 }
 } // namespace HWY_NAMESPACE

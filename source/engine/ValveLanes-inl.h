@@ -43,7 +43,7 @@ HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain
 // and smoothed controls, and the results.
 struct ValveRun
 {
-    static constexpr int maxSamples = 4, maxValves = 4;
+    static constexpr int maxSamples = 16, maxValves = 4;
     float x[maxSamples][maxValves];
     float drive[maxSamples][maxValves];
     float bias[maxSamples], warmth[maxSamples], tubeMix[maxSamples], trim[maxSamples];
