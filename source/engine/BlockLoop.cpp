@@ -345,25 +345,23 @@ struct Ahead
     }
 };
 
-// The line write that depends on the fed-back signal, for both channels.
-HWY_INLINE void writeLines (Engine& e, const SampleAhead& q, bool crossReturn) noexcept
+// The part of a line write that depends on the fed-back signal, for both channels: the
+// stored samples' tanh arguments.
+HWY_INLINE void filterLines (Engine& e, const SampleAhead& q, bool crossReturn, float (&stored)[2]) noexcept
 {
     const float feedback[2] = { e.lines[0].feedbackSample, e.lines[1].feedbackSample };
-    float stored[2];
     for (int ch = 0; ch < 2; ++ch)
         stored[ch] = e.lines[ch].filterStage (q.input[ch], q.saturated[ch], q.gain[ch],
                                               feedback[ch ^ (crossReturn ? 1 : 0)], q.noiseDraw[ch], q.timing[ch]);
-    tanhOfPair (stored);
-    for (int ch = 0; ch < 2; ++ch)
-        e.lines[ch].storeSample (stored[ch]);
 }
 
 // The loop through the line for a chunk worked out ahead, in groups of up to maxGroup
 // samples. Within a group, the reads of every sample reach only stored samples older than
 // the group's second write, so all of them can be read after the group's first write; then
-// the group's valves run together, and each sample's tone filter and next write follow in
-// order. A read closer than that makes a group of one sample, which runs exactly in the
-// original order. Gives each sample's wet pair.
+// the group's valves run together, and each sample's tone filter and the next sample's
+// filter stage follow in order; the tanh of those writes is taken together and they are
+// stored before the next group reads. A read closer than that makes a group of one sample,
+// which runs exactly in the original order. Gives each sample's wet pair.
 HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const SampleAhead* q,
                               int count, meldra::Valve* const* valves, int numValves, float (*wet)[2]) noexcept
 {
@@ -372,6 +370,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
     auto& lines = e.lines;
     const int valvesPerChannel = numValves / 2;
 
+    bool firstWritten = false;   // whether the group's first write was stored with the last group's
     for (int first = 0; first < count;)
     {
         int group = 1;
@@ -385,7 +384,14 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
             ++group;
         }
 
-        writeLines (e, q[first], k.crossReturn);
+        if (! firstWritten)
+        {
+            float stored[2];
+            filterLines (e, q[first], k.crossReturn, stored);
+            tanhOfPair (stored);
+            for (int ch = 0; ch < 2; ++ch)
+                lines[ch].storeSample (stored[ch]);
+        }
 
         meldra::HWY_NAMESPACE::ValveRun run;
         float lineOut[maxGroup][2];
@@ -411,19 +417,27 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
         }
         meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
 
+        // Each sample's tone filter sets the feedback that the next sample's write takes.
+        HWY_ALIGN float stored[maxGroup][2] {};
+        int writes = 0;
         for (int m = 0; m < group; ++m)
         {
             const auto& s = q[first + m];
-            if (m > 0)
-                writeLines (e, s, k.crossReturn);
-
             for (int ch = 0, call = 0; ch < 2; ++ch)
             {
                 const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
                 const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
                 wet[first + m][ch] = tonePaths (lines[ch], returned, output, s.colour[ch], snap, sampleRate);
             }
+            if (first + m + 1 < count)
+                filterLines (e, q[first + m + 1], k.crossReturn, stored[writes++]);
         }
+        tanhOf (&stored[0][0], 2 * writes);
+        for (int w = 0; w < writes; ++w)
+            for (int ch = 0; ch < 2; ++ch)
+                lines[ch].storeSample (stored[w][ch]);
+
+        firstWritten = writes == group;
         first += group;
     }
 }
