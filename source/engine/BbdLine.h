@@ -66,6 +66,18 @@ struct BbdLine
     Input inputStage (const WriteArgs& args) noexcept;
     float inputTanhArgument() const noexcept   { return 1.35f * inputLowpass; }
     Timing clockTiming (const WriteArgs& args) noexcept;
+
+    // inputStage and clockTiming in their steps with state, for a caller that works out the
+    // steps without state (the coefficients) for many samples at once, in the same formulas:
+    // - overloadStep: the input envelope, given x; gives k;
+    // - lowpassStep: the input lowpass, given x and its coefficient for k;
+    // - glideDelay: the delay glide towards delayTarget;
+    // - stepClock: the clock phase and edge, given t.inc.
+    float overloadStep (float x, float sampleRate) noexcept;
+    void lowpassStep (float x, float coefficient) noexcept   { inputLowpass += (x - inputLowpass) * coefficient; }
+    static float delayTarget (float delayMs, float maxMs, float sampleRate) noexcept;
+    void glideDelay (float target, float sampleRate) noexcept;
+    void stepClock (Timing& t) noexcept;
     float filterStage (Input in, float saturated, float feedbackGain, float feedbackValue,
                        float noiseDraw, const Timing& t) noexcept;
     void storeSample (float sample) noexcept;
@@ -86,44 +98,61 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 
 // The per-sample steps, inline: the block loop runs them for every sample.
 
+inline float BbdLine::overloadStep (float x, float sr) noexcept
+{
+    // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
+    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
+    inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
+    return std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
+}
+
 inline BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
 {
     const float sr = a.sampleRate;
-
-    // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
     const float x = a.input * a.inLevel * 1.6f;
-    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
-    inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
-    const float k = std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
-    inputLowpass += (x - inputLowpass) * inputCoefficient (k, sr, [] (float overload, float atRate)
+    const float k = overloadStep (x, sr);
+    lowpassStep (x, inputCoefficient (k, sr, [] (float overload, float atRate)
     {
         const float fc = std::min (20000.0f / (1.0f + 4.0f * overload), 0.44f * atRate);
         return 1.0f - std::exp (-twoPi * fc / atRate);
-    });
+    }));
     return { x, k };
 }
 
-inline BbdLine::Timing BbdLine::clockTiming (const WriteArgs& a) noexcept
+inline float BbdLine::delayTarget (float delayMs, float maxMs, float sr) noexcept
 {
-    const float sr = a.sampleRate;
-    const float seconds = a.delayMs < 0.15f ? 0.00015f : std::min (a.delayMs, a.maxMs) / 1000.0f;
-    const float target = seconds * sr;
+    const float seconds = delayMs < 0.15f ? 0.00015f : std::min (delayMs, maxMs) / 1000.0f;
+    return seconds * sr;
+}
+
+inline void BbdLine::glideDelay (float target, float sr) noexcept
+{
     if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
         delaySamples = target;
     else
         delaySamples += (target - delaySamples) * delayGlide (sr, [] (float rate) { return std::min (1.0f, 500.0f / rate); });
+}
 
-    const float fclk = (float) a.stages * sr / std::max (1.0f, delaySamples);
-    Timing t;
-    t.c = 1.0f - clockExp (-twoPi * std::min (0.21f * fclk / sr, 0.43f), [] (float x) { return std::exp (x); });
-
+inline void BbdLine::stepClock (Timing& t) noexcept
+{
     // Clock edge, placed between this sample and the last one.
-    t.inc = std::min (fclk / sr, 1.0f);
     clockPhase += t.inc;
     t.edge = clockPhase >= 1.0f;
     if (t.edge)
         clockPhase -= 1.0f;
     t.clockPhase = clockPhase;
+}
+
+inline BbdLine::Timing BbdLine::clockTiming (const WriteArgs& a) noexcept
+{
+    const float sr = a.sampleRate;
+    glideDelay (delayTarget (a.delayMs, a.maxMs, sr), sr);
+
+    const float fclk = (float) a.stages * sr / std::max (1.0f, delaySamples);
+    Timing t;
+    t.c = 1.0f - clockExp (-twoPi * std::min (0.21f * fclk / sr, 0.43f), [] (float x) { return std::exp (x); });
+    t.inc = std::min (fclk / sr, 1.0f);
+    stepClock (t);
     return t;
 }
 

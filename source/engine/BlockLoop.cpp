@@ -27,8 +27,6 @@ constexpr float Controls::* glidingFields[] = {
 };
 constexpr int numGliding = 15;
 constexpr int glideLanes = 16;   // one vector on the widest target
-enum Glided { gDelayTime, gFeedback, gOverdrive, gColour, gModFreq, gCvLevel, gWidth, gBias,
-              gWarmth, gTubeMix, gTrim, gAmount, gInLevel, gDryWet, gOutput };
 static_assert (sizeof (glidingFields) / sizeof (glidingFields[0]) == numGliding, "one lane per gliding control");
 
 // Samples worked out ahead at once.
@@ -85,14 +83,14 @@ HWY_INLINE void tanhOf (float* values, int count) noexcept
 // modulation, line inputs, clock timing and read distances.
 struct SampleAhead
 {
-    float glided[glideLanes];   // the gliding controls after this sample's step, in glidingFields order
+    Controls smoothed;          // the controls after this sample's glide step
     float dry[2];
     float cv;                   // limited to -1 .. +1
     float lfoPhase, fastPhase, shValue, shPrevious;   // the oscillators after this sample's step
     float baseDelayMs;
     float modNow;
     float drive[2], colour[2], mixOffset[2], gain[2];
-    float phase[2], delayMs[2];
+    float phase[2];
     BbdLine::Input input[2];
     float saturated[2];
     float noiseDraw[2];
@@ -100,14 +98,39 @@ struct SampleAhead
     float tapFastSines[6], tapShapes[2][6];
     float delays[2][6];   // the single read in [0], or the six taps
     float nearest;        // the shortest read distance, as the read clamps it
-
-    float get (Glided field) const noexcept   { return glided[field]; }
 };
+
+// The line's coefficients without state, for a vector of samples: the same formulas as
+// BbdLine::inputStage and BbdLine::clockTiming.
+template <class D, class V>
+HWY_INLINE V inputCoefficients (D d, V overload, V sampleRate) noexcept
+{
+    const auto fc = hn::Min (hn::Div (hn::Set (d, 20000.0f), hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 4.0f), overload))),
+                             hn::Mul (hn::Set (d, 0.44f), sampleRate));
+    return hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, hn::Div (hn::Mul (hn::Set (d, -twoPi), fc), sampleRate)));
+}
+
+template <class D, class V>
+HWY_INLINE V delayTargets (D d, V delayMs, V maxMs, V sampleRate) noexcept
+{
+    const auto seconds = hn::IfThenElse (hn::Lt (delayMs, hn::Set (d, 0.15f)), hn::Set (d, 0.00015f),
+                                         hn::Div (hn::Min (delayMs, maxMs), hn::Set (d, 1000.0f)));
+    return hn::Mul (seconds, sampleRate);
+}
+
+template <class D, class V>
+HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V& c, V& inc) noexcept
+{
+    const auto fclk = hn::Div (hn::Mul (stages, sampleRate), hn::Max (hn::Set (d, 1.0f), delaySamples));
+    const auto x = hn::Mul (hn::Set (d, -twoPi), hn::Min (hn::Div (hn::Mul (hn::Set (d, 0.21f), fclk), sampleRate), hn::Set (d, 0.43f)));
+    c = hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, x));
+    inc = hn::Min (hn::Div (fclk, sampleRate), hn::Set (d, 1.0f));
+}
 
 // Works out a chunk of samples ahead of the loop through the line, stage by stage: each
 // stage is a loop over the chunk, so that samples overlap in the processor and their
 // transcendental functions go in vector lanes. Only the stages with state (glides, phases,
-// envelopes, random draws, clock) run sample by sample, each in the original order.
+// envelopes, filters, random draws, clocks) run sample by sample, each in the original order.
 struct Ahead
 {
     Engine& e;
@@ -119,12 +142,15 @@ struct Ahead
     float offsets[6];
     float maxMs;
 
+    // Per channel and sample, in vector lanes.
+    using Lanes = float[2][chunkSize];
     HWY_ALIGN float glideNow[glideLanes] {}, glideTarget[glideLanes] {};
     HWY_ALIGN float sines[3][chunkSize] {};   // both channels' main waveforms, the fast sine
     HWY_ALIGN float tapSines[chunkSize][3][6] {};   // per sample: the fast sines, then each channel's
     HWY_ALIGN float saturated[chunkSize][2] {};
+    HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
 
-    void start() noexcept
+    void start (SampleAhead* q) noexcept
     {
         if (! e.smoothedReady)
         {
@@ -136,6 +162,9 @@ struct Ahead
             glideNow[j] = e.smoothed.*glidingFields[j];
             glideTarget[j] = snap.*glidingFields[j];
         }
+        // The fields that do not glide stay as they are.
+        for (int m = 0; m < chunkSize; ++m)
+            q[m].smoothed = e.smoothed;
     }
 
     void finish (const SampleAhead& last) noexcept
@@ -156,15 +185,7 @@ struct Ahead
         return m;
     }
 
-    Controls smoothedOf (const SampleAhead& s) const noexcept
-    {
-        Controls c = e.smoothed;
-        for (int j = 0; j < numGliding; ++j)
-            c.*glidingFields[j] = s.glided[j];
-        return c;
-    }
-
-    // Inputs, glides, oscillators, the input overload stage and the random draws, in order.
+    // Inputs, glides, oscillators, the input envelopes and the random draws, in order.
     void stepStates (int from, int count, SampleAhead* q) noexcept
     {
         const hn::CappedTag<float, glideLanes> d;
@@ -190,10 +211,11 @@ struct Ahead
                 auto v = hn::Load (d, glideNow + j);
                 v = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
                 hn::Store (v, d, glideNow + j);
-                hn::StoreU (v, d, s.glided + j);
             }
+            for (int j = 0; j < numGliding; ++j)
+                s.smoothed.*glidingFields[j] = glideNow[j];
 
-            const float rate = k.freeRate ? 0.1f * e.ratePower (glideNow[gModFreq], [] (float x) { return std::pow (300.0f, x); })
+            const float rate = k.freeRate ? 0.1f * e.ratePower (s.smoothed.modFreq, [] (float f) { return std::pow (300.0f, f); })
                                           : k.syncedRate;
             modulation.advance (rate, snap.fast, sampleRate, e.random);
             s.lfoPhase = modulation.lfoPhase;
@@ -205,18 +227,38 @@ struct Ahead
             s.dry[1] = dryValue (inR);
             for (int ch = 0; ch < 2; ++ch)
             {
-                BbdLine::WriteArgs a {};
-                a.input = s.dry[ch];
-                a.inLevel = glideNow[gInLevel];
-                a.sampleRate = sampleRate;
-                s.input[ch] = e.lines[ch].inputStage (a);
-                saturated[m][ch] = e.lines[ch].inputTanhArgument();
+                x[ch][m] = s.dry[ch] * s.smoothed.inLevel * 1.6f;
+                overload[ch][m] = e.lines[ch].overloadStep (x[ch][m], sampleRate);
             }
 
             // The clock noise draws, channel 0 first, after the sample-and-hold's.
             for (int ch = 0; ch < 2; ++ch)
                 s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
         }
+    }
+
+    // The input lowpass and its saturated copy: the coefficients in lanes, the filters in order.
+    void inputFilters (int count, SampleAhead* q) noexcept
+    {
+        const hn::ScalableTag<float> d;
+        const auto sampleRate = hn::Set (d, e.sampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+                hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
+
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& line = e.lines[ch];
+                line.lowpassStep (x[ch][m], coefficient[ch][m]);
+                q[m].input[ch] = { x[ch][m], overload[ch][m] };
+                saturated[m][ch] = line.inputTanhArgument();
+            }
+
+        tanhOf (&saturated[0][0], 2 * count);
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+                q[m].saturated[ch] = saturated[m][ch];
     }
 
     // The base delay and both channels' modulation; the sines of a stage taken together.
@@ -226,7 +268,7 @@ struct Ahead
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
-            s.baseDelayMs = orvo::baseDelayMs (snap.syncTime, s.get (gDelayTime), maxMs, k.msPerBeat, e.lawPower);
+            s.baseDelayMs = orvo::baseDelayMs (snap.syncTime, s.smoothed.delayTime, maxMs, k.msPerBeat, e.lawPower);
             const auto at = oscillatorsOf (s);
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -242,28 +284,22 @@ struct Ahead
         {
             auto& s = q[m];
             const auto at = oscillatorsOf (s);
-            const auto smoothed = smoothedOf (s);
             auto b = mb;
             b.baseDelayMs = s.baseDelayMs;
             b.cv = s.cv;
             for (int ch = 0; ch < 2; ++ch)
             {
-                const auto cm = channelModulation (ch, at, b, snap, smoothed, sines[ch][m], sines[2][m]);
+                const auto cm = channelModulation (ch, at, b, snap, s.smoothed, sines[ch][m], sines[2][m]);
                 if (ch == 0)
                     s.modNow = cm.mod;
                 s.mixOffset[ch] = cm.mixOffset;
                 s.drive[ch] = cm.drive;
                 s.colour[ch] = cm.colour;
-                s.gain[ch] = feedbackGain (cm.feedback, cm.drive, snap, smoothed, k.resonanceFactor);
+                s.gain[ch] = feedbackGain (cm.feedback, cm.drive, snap, s.smoothed, k.resonanceFactor);
                 s.phase[ch] = cm.phase;
-                s.delayMs[ch] = cm.delayMs;
+                delayMs[ch][m] = cm.delayMs;
             }
         }
-
-        tanhOf (&saturated[0][0], 2 * count);
-        for (int m = 0; m < count; ++m)
-            for (int ch = 0; ch < 2; ++ch)
-                q[m].saturated[ch] = saturated[m][ch];
 
         if (k.ensemble && ! mb.cvConnected)
             tapWaves (count, q);
@@ -302,10 +338,44 @@ struct Ahead
         }
     }
 
-    // The delay glides and bucket clocks, in order, and the read distances.
+    // The delay glides and bucket clocks: targets and coefficients in lanes, glides and
+    // clock phases in order; then the read distances.
     void clock (int count, SampleAhead* q) noexcept
     {
-        const float sampleRate = e.sampleRate;
+        const hn::ScalableTag<float> d;
+        const float rate = e.sampleRate;
+        const auto sampleRate = hn::Set (d, rate);
+        const auto longestMs = hn::Set (d, maxMs);
+        const auto stages = hn::Set (d, (float) k.stages);
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+                hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
+
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                e.lines[ch].glideDelay (target[ch][m], rate);
+                delaySamples[ch][m] = e.lines[ch].delaySamples;
+            }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+            {
+                hn::Vec<decltype (d)> c, inc;
+                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c, inc);
+                hn::Store (c, d, clockCoefficient[ch] + i);
+                hn::Store (inc, d, clockStep[ch] + i);
+            }
+
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& t = q[m].timing[ch];
+                t.c = clockCoefficient[ch][m];
+                t.inc = clockStep[ch][m];
+                e.lines[ch].stepClock (t);
+            }
+
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
@@ -315,19 +385,12 @@ struct Ahead
             s.nearest = 1.0e30f;
             for (int ch = 0; ch < 2; ++ch)
             {
-                auto& line = e.lines[ch];
-                BbdLine::WriteArgs a {};
-                a.delayMs = s.delayMs[ch];
-                a.maxMs = maxMs;
-                a.stages = k.stages;
-                a.sampleRate = sampleRate;
-                s.timing[ch] = line.clockTiming (a);
                 if (k.ensemble)
-                    tapDelays (line, s.tapShapes[ch], b, s.get (gCvLevel), sampleRate, s.delays[ch]);
+                    tapDelays (delaySamples[ch][m], s.tapShapes[ch], b, s.smoothed.cvLevel, rate, s.delays[ch]);
                 else
-                    s.delays[ch][0] = line.delaySamples;
+                    s.delays[ch][0] = delaySamples[ch][m];
 
-                const float longest = (float) ((int) line.store.size() - 2);
+                const float longest = (float) ((int) e.lines[ch].store.size() - 2);
                 for (int t = 0; t < (k.ensemble ? 6 : 1); ++t)
                 {
                     const float dist = s.delays[ch][t];
@@ -340,6 +403,7 @@ struct Ahead
     void run (int from, int count, SampleAhead* q) noexcept
     {
         stepStates (from, count, q);
+        inputFilters (count, q);
         modulate (count, q);
         clock (count, q);
     }
@@ -410,10 +474,10 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
                     run.drive[m][ch * valvesPerChannel + v] = s.drive[ch];
                 }
             }
-            run.bias[m] = s.get (gBias);
-            run.warmth[m] = s.get (gWarmth);
-            run.tubeMix[m] = s.get (gTubeMix);
-            run.trim[m] = s.get (gTrim);
+            run.bias[m] = s.smoothed.bias;
+            run.warmth[m] = s.smoothed.warmth;
+            run.tubeMix[m] = s.smoothed.tubeMix;
+            run.trim[m] = s.smoothed.trim;
         }
         meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
 
@@ -462,7 +526,6 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
     ahead.mb.maxMs = ahead.maxMs;
     const float offsets[6] = { snap.offset1, snap.offset2, snap.offset3, snap.offset4, snap.offset5, snap.offset6 };
     std::copy (offsets, offsets + 6, ahead.offsets);
-    ahead.start();
 
     meldra::Valve* valves[4];
     int numValves = 0;
@@ -475,6 +538,7 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
     }
 
     SampleAhead q[chunkSize];
+    ahead.start (q);
     float wet[chunkSize][2];
     float out[chunkSize][2];
     for (int from = 0; from < n; from += chunkSize)
@@ -490,7 +554,7 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             if (k.invertRight)
                 right = -right;
             const auto y = stereoOut ({ wet[m][0], right }, { s.dry[0], s.dry[1] }, { s.mixOffset[0], s.mixOffset[1] },
-                                      s.get (gWidth), s.get (gDryWet), s.get (gOutput));
+                                      s.smoothed.width, s.smoothed.dryWet, s.smoothed.output);
             out[m][0] = y.left;
             out[m][1] = y.right;
         }
