@@ -136,10 +136,10 @@ inline void BbdLine::glideDelay (float target, float sr) noexcept
 inline void BbdLine::stepClock (Timing& t) noexcept
 {
     // Clock edge, placed between this sample and the last one.
+    // Selects, not branches: edges come at the clock's rate, which no predictor follows.
     clockPhase += t.inc;
     t.edge = clockPhase >= 1.0f;
-    if (t.edge)
-        clockPhase -= 1.0f;
+    clockPhase = t.edge ? clockPhase - 1.0f : clockPhase;
     t.clockPhase = clockPhase;
 }
 
@@ -165,8 +165,8 @@ inline float BbdLine::filterStage (Input in, float saturated, float feedbackGain
 
     antiAlias1 += (w - antiAlias1) * t.c;
     antiAlias2 += (antiAlias1 - antiAlias2) * t.c;
-    if (t.edge)
-        held = antiAlias2 + (lastFiltered - antiAlias2) * t.clockPhase / t.inc;
+    const float atEdge = antiAlias2 + (lastFiltered - antiAlias2) * t.clockPhase / t.inc;
+    held = t.edge ? atEdge : held;   // a select, as in stepClock
     lastFiltered = antiAlias2;
 
     reconstruct += (held - reconstruct) * t.c;
