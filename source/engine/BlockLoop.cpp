@@ -27,6 +27,8 @@ constexpr float Controls::* glidingFields[] = {
 };
 constexpr int numGliding = 15;
 constexpr int glideLanes = 16;   // one vector on the widest target
+enum Glided { gDelayTime, gFeedback, gOverdrive, gColour, gModFreq, gCvLevel, gWidth, gBias,
+              gWarmth, gTubeMix, gTrim, gAmount, gInLevel, gDryWet, gOutput };
 static_assert (sizeof (glidingFields) / sizeof (glidingFields[0]) == numGliding, "one lane per gliding control");
 
 // Samples worked out ahead at once.
@@ -79,17 +81,13 @@ HWY_INLINE void tanhOf (float* values, int count) noexcept
         hn::Store (hn::Tanh (d, hn::Load (d, values + i)), d, values + i);
 }
 
-// What one sample needs that does not depend on the fed-back signal: its controls,
-// modulation, line inputs, clock timing and read distances.
+// What one sample needs that does not depend on the fed-back signal, besides what the
+// vector stages keep in lanes: its inputs, oscillators, line inputs, clock timing and
+// read distances.
 struct SampleAhead
 {
-    Controls smoothed;          // the controls after this sample's glide step
     float dry[2];
-    float cv;                   // limited to -1 .. +1
     float lfoPhase, fastPhase, shValue, shPrevious;   // the oscillators after this sample's step
-    float baseDelayMs;
-    float modNow;
-    float drive[2], colour[2], mixOffset[2], gain[2];
     float phase[2];
     BbdLine::Input input[2];
     float saturated[2];
@@ -149,8 +147,12 @@ struct Ahead
     HWY_ALIGN float tapSines[chunkSize][3][6] {};   // per sample: the fast sines, then each channel's
     HWY_ALIGN float saturated[chunkSize][2] {};
     HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
+    HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {};
+    HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
+    HWY_ALIGN float cv[chunkSize] {};                     // limited to -1 .. +1
+    HWY_ALIGN float shValue[chunkSize] {}, baseDelay[chunkSize] {}, modNow[chunkSize] {};
 
-    void start (SampleAhead* q) noexcept
+    void start() noexcept
     {
         if (! e.smoothedReady)
         {
@@ -162,17 +164,14 @@ struct Ahead
             glideNow[j] = e.smoothed.*glidingFields[j];
             glideTarget[j] = snap.*glidingFields[j];
         }
-        // The fields that do not glide stay as they are.
-        for (int m = 0; m < chunkSize; ++m)
-            q[m].smoothed = e.smoothed;
     }
 
-    void finish (const SampleAhead& last) noexcept
+    void finish (int count) noexcept
     {
         for (int j = 0; j < numGliding; ++j)
             e.smoothed.*glidingFields[j] = glideNow[j];
-        e.modulation.modNow = last.modNow;
-        e.baseDelayMs = last.baseDelayMs;
+        e.modulation.modNow = modNow[count - 1];
+        e.baseDelayMs = baseDelay[count - 1];
     }
 
     static Modulation oscillatorsOf (const SampleAhead& s) noexcept
@@ -200,11 +199,11 @@ struct Ahead
             const float inR = block.inR != nullptr ? block.inR[i] : 0.0f;
             peaks.input = peakWith (peakWith (peaks.input, inL), inR);
 
-            float cv = block.cv != nullptr ? block.cv[i] : 0.0f;
-            peaks.cv = peakWith (peaks.cv, cv);
-            if (! std::isfinite (cv))
-                cv = 0.0f;
-            s.cv = std::clamp (cv, -1.0f, 1.0f);
+            float control = block.cv != nullptr ? block.cv[i] : 0.0f;
+            peaks.cv = peakWith (peaks.cv, control);
+            if (! std::isfinite (control))
+                control = 0.0f;
+            cv[m] = std::clamp (control, -1.0f, 1.0f);
 
             for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
             {
@@ -213,21 +212,21 @@ struct Ahead
                 hn::Store (v, d, glideNow + j);
             }
             for (int j = 0; j < numGliding; ++j)
-                s.smoothed.*glidingFields[j] = glideNow[j];
+                smoothed[j][m] = glideNow[j];
 
-            const float rate = k.freeRate ? 0.1f * e.ratePower (s.smoothed.modFreq, [] (float f) { return std::pow (300.0f, f); })
+            const float rate = k.freeRate ? 0.1f * e.ratePower (glideNow[gModFreq], [] (float f) { return std::pow (300.0f, f); })
                                           : k.syncedRate;
             modulation.advance (rate, snap.fast, sampleRate, e.random);
             s.lfoPhase = modulation.lfoPhase;
             s.fastPhase = modulation.fastPhase;
-            s.shValue = modulation.shValue;
+            s.shValue = shValue[m] = modulation.shValue;
             s.shPrevious = modulation.shPrevious;
 
             s.dry[0] = dryValue (inL);
             s.dry[1] = dryValue (inR);
             for (int ch = 0; ch < 2; ++ch)
             {
-                x[ch][m] = s.dry[ch] * s.smoothed.inLevel * 1.6f;
+                x[ch][m] = s.dry[ch] * glideNow[gInLevel] * 1.6f;
                 overload[ch][m] = e.lines[ch].overloadStep (x[ch][m], sampleRate);
             }
 
@@ -261,18 +260,20 @@ struct Ahead
                 q[m].saturated[ch] = saturated[m][ch];
     }
 
-    // The base delay and both channels' modulation; the sines of a stage taken together.
+    // The base delay and both channels' modulation; the sines of a stage taken together,
+    // the modulation's routing and the loop gains in lanes.
     void modulate (int count, SampleAhead* q) noexcept
     {
         const bool sine = isSineShape (mb.shape);
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
-            s.baseDelayMs = orvo::baseDelayMs (snap.syncTime, s.smoothed.delayTime, maxMs, k.msPerBeat, e.lawPower);
+            baseDelay[m] = orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
             const auto at = oscillatorsOf (s);
             for (int ch = 0; ch < 2; ++ch)
             {
-                const float f = wrapped (channelPhase (ch, at, snap));
+                s.phase[ch] = channelPhase (ch, at, snap);
+                const float f = wrapped (s.phase[ch]);
                 sines[ch][m] = sine ? twoPi * f : lfoShape (f, mb.shape, at);
             }
             sines[2][m] = fastSineArgument (at, snap);
@@ -280,29 +281,65 @@ struct Ahead
         for (int row = sine ? 0 : 2; row < 3; ++row)
             sinesOf (sines[row], count);
 
-        for (int m = 0; m < count; ++m)
-        {
-            auto& s = q[m];
-            const auto at = oscillatorsOf (s);
-            auto b = mb;
-            b.baseDelayMs = s.baseDelayMs;
-            b.cv = s.cv;
+        const hn::ScalableTag<float> d;
+        for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
             for (int ch = 0; ch < 2; ++ch)
-            {
-                const auto cm = channelModulation (ch, at, b, snap, s.smoothed, sines[ch][m], sines[2][m]);
-                if (ch == 0)
-                    s.modNow = cm.mod;
-                s.mixOffset[ch] = cm.mixOffset;
-                s.drive[ch] = cm.drive;
-                s.colour[ch] = cm.colour;
-                s.gain[ch] = feedbackGain (cm.feedback, cm.drive, snap, s.smoothed, k.resonanceFactor);
-                s.phase[ch] = cm.phase;
-                delayMs[ch][m] = cm.delayMs;
-            }
-        }
+                routeModulation (d, ch, i);
 
         if (k.ensemble && ! mb.cvConnected)
             tapWaves (count, q);
+    }
+
+    // channelModulation and feedbackGain for the samples in the lanes from i: the same
+    // formulas, each value formed in the same order.
+    template <class D>
+    HWY_INLINE void routeModulation (D d, int ch, size_t i) noexcept
+    {
+        using V = hn::Vec<D>;
+        const auto zero = hn::Zero (d), one = hn::Set (d, 1.0f);
+        const auto at = [&] (Glided field) { return hn::Load (d, smoothed[field] + i); };
+        const auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
+
+        auto o = hn::Load (d, sines[ch] + i);
+        const auto fastSine = hn::Load (d, sines[2] + i);
+        if (isStep (snap.cvSource, 0.0f))
+            o = hn::Add (hn::Mul (hn::Set (d, 0.8f), o), hn::Mul (hn::Set (d, 0.2f), fastSine));
+        else if (isStep (snap.cvSource, 2.0f))
+            o = hn::Add (hn::Mul (hn::Set (d, 0.7f), o), hn::Mul (hn::Set (d, 0.3f), fastSine));
+        else if (isStep (snap.cvSource, 3.0f))
+            o = hn::Load (d, shValue + i);
+        const auto mod = mb.cvConnected ? hn::Load (d, cv + i) : o;
+
+        const auto am = hn::Mul (at (gAmount), mod);
+        const auto routed = [&] (int to) { return mb.target == to ? am : zero; };
+        const auto feedback = clamp01 (hn::Add (at (gFeedback), routed (1)));
+        const auto driven = clamp01 (hn::Add (at (gOverdrive), routed (3)));
+        hn::Store (clamp01 (hn::Add (at (gColour), routed (2))), d, colour[ch] + i);
+        hn::Store (driven, d, drive[ch] + i);
+        hn::Store (routed (5), d, mixOffset[ch] + i);
+        if (ch == 0)
+            hn::Store (mod, d, modNow + i);
+
+        const auto timeOffset = mb.target == 4 ? hn::Mul (am, hn::Set (d, mb.maxMs)) : zero;
+        hn::Store (hn::Add (hn::Add (hn::Load (d, baseDelay + i), timeOffset), hn::Mul (hn::Mul (mod, at (gCvLevel)), hn::Set (d, mb.modeDepth))),
+                   d, delayMs[ch] + i);
+
+        auto g = hn::Mul (feedback, hn::Set (d, 1.18f));
+        if (! isStep (snap.tubePath, 1.0f))
+        {
+            const auto shaped = hn::Mul (hn::Mul (hn::Add (one, hn::Mul (hn::Set (d, 8.0f), driven)),
+                                                  hn::Add (one, hn::Mul (hn::Set (d, 2.0f), driven))), at (gTrim));
+            auto v = hn::Add (one, hn::Mul (at (gTubeMix), hn::Sub (shaped, one)));
+            v = hn::IfThenElse (hn::Lt (v, one), one, v);
+            g = hn::Div (g, v);
+        }
+        if (isStep (snap.effectMode, 1.0f))
+        {
+            g = hn::Mul (g, hn::Set (d, k.resonanceFactor));
+            if (! isStep (snap.negative, 0.0f))
+                g = hn::Neg (g);
+        }
+        hn::Store (g, d, gain[ch] + i);
     }
 
     // "Ensemble": the taps' waveform values and the fast oscillator's sines at the six offsets.
@@ -380,13 +417,13 @@ struct Ahead
         {
             auto& s = q[m];
             auto b = mb;
-            b.cv = s.cv;
+            b.cv = cv[m];
             std::copy (s.tapFastSines, s.tapFastSines + 6, b.tapFastSines);
             s.nearest = 1.0e30f;
             for (int ch = 0; ch < 2; ++ch)
             {
                 if (k.ensemble)
-                    tapDelays (delaySamples[ch][m], s.tapShapes[ch], b, s.smoothed.cvLevel, rate, s.delays[ch]);
+                    tapDelays (delaySamples[ch][m], s.tapShapes[ch], b, smoothed[gCvLevel][m], rate, s.delays[ch]);
                 else
                     s.delays[ch][0] = delaySamples[ch][m];
 
@@ -411,12 +448,12 @@ struct Ahead
 
 // The part of a line write that depends on the fed-back signal, for both channels: the
 // stored samples' tanh arguments.
-HWY_INLINE void filterLines (Engine& e, const SampleAhead& q, bool crossReturn, float (&stored)[2]) noexcept
+HWY_INLINE void filterLines (Engine& e, const Ahead& a, const SampleAhead* q, int m, bool crossReturn, float (&stored)[2]) noexcept
 {
     const float feedback[2] = { e.lines[0].feedbackSample, e.lines[1].feedbackSample };
     for (int ch = 0; ch < 2; ++ch)
-        stored[ch] = e.lines[ch].filterStage (q.input[ch], q.saturated[ch], q.gain[ch],
-                                              feedback[ch ^ (crossReturn ? 1 : 0)], q.noiseDraw[ch], q.timing[ch]);
+        stored[ch] = e.lines[ch].filterStage (q[m].input[ch], q[m].saturated[ch], a.gain[ch][m],
+                                              feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
 }
 
 // The loop through the line for a chunk worked out ahead, in groups of up to maxGroup
@@ -426,7 +463,7 @@ HWY_INLINE void filterLines (Engine& e, const SampleAhead& q, bool crossReturn, 
 // filter stage follow in order; the tanh of those writes is taken together and they are
 // stored before the next group reads. A read closer than that makes a group of one sample,
 // which runs exactly in the original order. Gives each sample's wet pair.
-HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const SampleAhead* q,
+HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
                               int count, meldra::Valve* const* valves, int numValves, float (*wet)[2]) noexcept
 {
     constexpr int maxGroup = meldra::HWY_NAMESPACE::ValveRun::maxSamples;
@@ -451,7 +488,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
         if (! firstWritten)
         {
             float stored[2];
-            filterLines (e, q[first], k.crossReturn, stored);
+            filterLines (e, a, q, first, k.crossReturn, stored);
             tanhOfPair (stored);
             for (int ch = 0; ch < 2; ++ch)
                 lines[ch].storeSample (stored[ch]);
@@ -471,13 +508,13 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
                 for (int v = 0; v < valvesPerChannel; ++v)
                 {
                     run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
-                    run.drive[m][ch * valvesPerChannel + v] = s.drive[ch];
+                    run.drive[m][ch * valvesPerChannel + v] = a.drive[ch][first + m];
                 }
             }
-            run.bias[m] = s.smoothed.bias;
-            run.warmth[m] = s.smoothed.warmth;
-            run.tubeMix[m] = s.smoothed.tubeMix;
-            run.trim[m] = s.smoothed.trim;
+            run.bias[m] = a.smoothed[gBias][first + m];
+            run.warmth[m] = a.smoothed[gWarmth][first + m];
+            run.tubeMix[m] = a.smoothed[gTubeMix][first + m];
+            run.trim[m] = a.smoothed[gTrim][first + m];
         }
         meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
 
@@ -486,15 +523,14 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
         int writes = 0;
         for (int m = 0; m < group; ++m)
         {
-            const auto& s = q[first + m];
             for (int ch = 0, call = 0; ch < 2; ++ch)
             {
                 const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
                 const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                wet[first + m][ch] = tonePaths (lines[ch], returned, output, s.colour[ch], snap, sampleRate);
+                wet[first + m][ch] = tonePaths (lines[ch], returned, output, a.colour[ch][first + m], snap, sampleRate);
             }
             if (first + m + 1 < count)
-                filterLines (e, q[first + m + 1], k.crossReturn, stored[writes++]);
+                filterLines (e, a, q, first + m + 1, k.crossReturn, stored[writes++]);
         }
         tanhOf (&stored[0][0], 2 * writes);
         for (int w = 0; w < writes; ++w)
@@ -538,14 +574,14 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
     }
 
     SampleAhead q[chunkSize];
-    ahead.start (q);
+    ahead.start();
     float wet[chunkSize][2];
     float out[chunkSize][2];
     for (int from = 0; from < n; from += chunkSize)
     {
         const int count = std::min (chunkSize, n - from);
         ahead.run (from, count, q);
-        throughLines (e, snap, k, q, count, valves, numValves, wet);
+        throughLines (e, snap, k, ahead, q, count, valves, numValves, wet);
 
         for (int m = 0; m < count; ++m)
         {
@@ -553,8 +589,8 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             float right = wet[m][1];
             if (k.invertRight)
                 right = -right;
-            const auto y = stereoOut ({ wet[m][0], right }, { s.dry[0], s.dry[1] }, { s.mixOffset[0], s.mixOffset[1] },
-                                      s.smoothed.width, s.smoothed.dryWet, s.smoothed.output);
+            const auto y = stereoOut ({ wet[m][0], right }, { s.dry[0], s.dry[1] }, { ahead.mixOffset[0][m], ahead.mixOffset[1][m] },
+                                      ahead.smoothed[gWidth][m], ahead.smoothed[gDryWet][m], ahead.smoothed[gOutput][m]);
             out[m][0] = y.left;
             out[m][1] = y.right;
         }
@@ -583,10 +619,10 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             }
 
             e.analysis.outputTrace.push (written);
-            e.analysis.modTrace.push (q[m].modNow);
+            e.analysis.modTrace.push (ahead.modNow[m]);
         }
 
-        ahead.finish (q[count - 1]);
+        ahead.finish (count);
     }
 }
 } // namespace HWY_NAMESPACE
