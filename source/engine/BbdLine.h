@@ -2,6 +2,7 @@
 
 #include "FloatMemo.h"
 #include "Random.h"
+#include "Select.h"
 #include "TwoPi.h"
 #include "Valve.h"
 
@@ -101,7 +102,7 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 inline float BbdLine::overloadStep (float x, float sr) noexcept
 {
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
-    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
+    const float rate = selectWithoutBranch (std::abs (x) > inputEnvelope, 520.0f, 9.0f);
     inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
     return std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
 }
@@ -136,10 +137,9 @@ inline void BbdLine::glideDelay (float target, float sr) noexcept
 inline void BbdLine::stepClock (Timing& t) noexcept
 {
     // Clock edge, placed between this sample and the last one.
-    // Selects, not branches: edges come at the clock's rate, which no predictor follows.
     clockPhase += t.inc;
     t.edge = clockPhase >= 1.0f;
-    clockPhase = t.edge ? clockPhase - 1.0f : clockPhase;
+    clockPhase = selectWithoutBranch (t.edge, clockPhase - 1.0f, clockPhase);
     t.clockPhase = clockPhase;
 }
 
@@ -156,21 +156,30 @@ inline BbdLine::Timing BbdLine::clockTiming (const WriteArgs& a) noexcept
     return t;
 }
 
-inline float BbdLine::filterStage (Input in, float saturated, float feedbackGain, float feedbackValue,
-                                   float noiseDraw, const Timing& t) noexcept
+// The filter stage on a line's own fields, or on a copy of them (any type with the same
+// field names) that a caller keeps in registers over many samples.
+template <typename Filters>
+inline float filterStageOn (Filters& f, BbdLine::Input in, float saturated, float feedbackGain, float feedbackValue,
+                            float noiseDraw, const BbdLine::Timing& t) noexcept
 {
     const float y = in.x + in.k * (saturated - in.x);
     const float w = y + feedbackGain * feedbackValue;
     const float n = noiseDraw * std::min (4.0f * std::abs (w), 1.0f);
 
-    antiAlias1 += (w - antiAlias1) * t.c;
-    antiAlias2 += (antiAlias1 - antiAlias2) * t.c;
-    const float atEdge = antiAlias2 + (lastFiltered - antiAlias2) * t.clockPhase / t.inc;
-    held = t.edge ? atEdge : held;   // a select, as in stepClock
-    lastFiltered = antiAlias2;
+    f.antiAlias1 += (w - f.antiAlias1) * t.c;
+    f.antiAlias2 += (f.antiAlias1 - f.antiAlias2) * t.c;
+    const float atEdge = f.antiAlias2 + (f.lastFiltered - f.antiAlias2) * t.clockPhase / t.inc;
+    f.held = selectWithoutBranch (t.edge, atEdge, f.held);
+    f.lastFiltered = f.antiAlias2;
 
-    reconstruct += (held - reconstruct) * t.c;
-    return reconstruct + n * (t.clockPhase - 0.5f);
+    f.reconstruct += (f.held - f.reconstruct) * t.c;
+    return f.reconstruct + n * (t.clockPhase - 0.5f);
+}
+
+inline float BbdLine::filterStage (Input in, float saturated, float feedbackGain, float feedbackValue,
+                                   float noiseDraw, const Timing& t) noexcept
+{
+    return filterStageOn (*this, in, saturated, feedbackGain, feedbackValue, noiseDraw, t);
 }
 
 inline void BbdLine::storeSample (float sample) noexcept

@@ -446,14 +446,42 @@ struct Ahead
     }
 };
 
+// The fields of a line that the loop through it changes sample by sample, copied out for
+// a chunk so that they stay in registers (a line's own fields might alias its store).
+struct LineFilters
+{
+    float antiAlias1, antiAlias2, held, lastFiltered, reconstruct;
+    float returnTone, outputTone, feedbackSample;
+    FloatMemo toneCoefficient;
+
+    explicit LineFilters (const BbdLine& l) noexcept
+        : antiAlias1 (l.antiAlias1), antiAlias2 (l.antiAlias2), held (l.held), lastFiltered (l.lastFiltered),
+          reconstruct (l.reconstruct), returnTone (l.returnTone), outputTone (l.outputTone),
+          feedbackSample (l.feedbackSample), toneCoefficient (l.toneCoefficient) {}
+
+    void copyTo (BbdLine& l) const noexcept
+    {
+        l.antiAlias1 = antiAlias1;
+        l.antiAlias2 = antiAlias2;
+        l.held = held;
+        l.lastFiltered = lastFiltered;
+        l.reconstruct = reconstruct;
+        l.returnTone = returnTone;
+        l.outputTone = outputTone;
+        l.feedbackSample = feedbackSample;
+        l.toneCoefficient = toneCoefficient;
+    }
+};
+
 // The part of a line write that depends on the fed-back signal, for both channels: the
 // stored samples' tanh arguments.
-HWY_INLINE void filterLines (Engine& e, const Ahead& a, const SampleAhead* q, int m, bool crossReturn, float (&stored)[2]) noexcept
+HWY_INLINE void filterLines (LineFilters (&f)[2], const Ahead& a, const SampleAhead* q, int m, bool crossReturn,
+                             float (&stored)[2]) noexcept
 {
-    const float feedback[2] = { e.lines[0].feedbackSample, e.lines[1].feedbackSample };
+    const float feedback[2] = { f[0].feedbackSample, f[1].feedbackSample };
     for (int ch = 0; ch < 2; ++ch)
-        stored[ch] = e.lines[ch].filterStage (q[m].input[ch], q[m].saturated[ch], a.gain[ch][m],
-                                              feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
+        stored[ch] = filterStageOn (f[ch], q[m].input[ch], q[m].saturated[ch], a.gain[ch][m],
+                                    feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
 }
 
 // The loop through the line for a chunk worked out ahead, in groups of up to maxGroup
@@ -471,6 +499,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
     auto& lines = e.lines;
     const int valvesPerChannel = numValves / 2;
 
+    LineFilters filters[2] { LineFilters (lines[0]), LineFilters (lines[1]) };
     bool firstWritten = false;   // whether the group's first write was stored with the last group's
     for (int first = 0; first < count;)
     {
@@ -488,7 +517,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
         if (! firstWritten)
         {
             float stored[2];
-            filterLines (e, a, q, first, k.crossReturn, stored);
+            filterLines (filters, a, q, first, k.crossReturn, stored);
             tanhOfPair (stored);
             for (int ch = 0; ch < 2; ++ch)
                 lines[ch].storeSample (stored[ch]);
@@ -527,10 +556,10 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
             {
                 const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
                 const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                wet[first + m][ch] = tonePaths (lines[ch], returned, output, a.colour[ch][first + m], snap, sampleRate);
+                wet[first + m][ch] = tonePathsOn (filters[ch], returned, output, a.colour[ch][first + m], snap, sampleRate);
             }
             if (first + m + 1 < count)
-                filterLines (e, a, q, first + m + 1, k.crossReturn, stored[writes++]);
+                filterLines (filters, a, q, first + m + 1, k.crossReturn, stored[writes++]);
         }
         tanhOf (&stored[0][0], 2 * writes);
         for (int w = 0; w < writes; ++w)
@@ -540,6 +569,8 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
         firstWritten = writes == group;
         first += group;
     }
+    for (int ch = 0; ch < 2; ++ch)
+        filters[ch].copyTo (lines[ch]);
 }
 
 // Runs the block a chunk at a time: the chunk's samples worked out ahead, the loop

@@ -93,8 +93,11 @@ inline float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) n
     return sum;
 }
 
-inline float tonePaths (BbdLine& line, float returned, float output, float colour,
-                 const Controls& snap, float sampleRate) noexcept
+// tonePaths on a line's own fields, or on a copy of them (any type with the same field
+// names) that a caller keeps in registers over many samples.
+template <typename Line>
+inline float tonePathsOn (Line& line, float returned, float output, float colour,
+                          const Controls& snap, float sampleRate) noexcept
 {
     const float tc = line.toneCoefficient (colour, sampleRate, [] (float c, float rate)
     {
@@ -107,6 +110,12 @@ inline float tonePaths (BbdLine& line, float returned, float output, float colou
 
     line.outputTone += (output - line.outputTone) * tc;
     return isStep (snap.filterPath, 2.0f) ? output : line.outputTone;
+}
+
+inline float tonePaths (BbdLine& line, float returned, float output, float colour,
+                 const Controls& snap, float sampleRate) noexcept
+{
+    return tonePathsOn (line, returned, output, colour, snap, sampleRate);
 }
 
 inline float softLimit (float y) noexcept
