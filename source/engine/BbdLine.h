@@ -102,7 +102,7 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 inline float BbdLine::overloadStep (float x, float sr) noexcept
 {
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
-    const float rate = selectWithoutBranch (std::abs (x) > inputEnvelope, 520.0f, 9.0f);
+    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
     inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
     return std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
 }
@@ -139,7 +139,7 @@ inline void BbdLine::stepClock (Timing& t) noexcept
     // Clock edge, placed between this sample and the last one.
     clockPhase += t.inc;
     t.edge = clockPhase >= 1.0f;
-    clockPhase = selectWithoutBranch (t.edge, clockPhase - 1.0f, clockPhase);
+    clockPhase = t.edge ? clockPhase - 1.0f : clockPhase;   // a blend: edges follow no pattern a predictor learns
     t.clockPhase = clockPhase;
 }
 

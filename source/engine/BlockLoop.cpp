@@ -413,28 +413,61 @@ struct Ahead
                 e.lines[ch].stepClock (t);
             }
 
+        const float longest[2] = { (float) ((int) e.lines[0].store.size() - 2), (float) ((int) e.lines[1].store.size() - 2) };
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
-            auto b = mb;
-            b.cv = cv[m];
-            std::copy (s.tapFastSines, s.tapFastSines + 6, b.tapFastSines);
+            if (k.ensemble)
+            {
+                s.nearest = tapDistances (s, m, longest);
+                continue;
+            }
             s.nearest = 1.0e30f;
             for (int ch = 0; ch < 2; ++ch)
             {
-                if (k.ensemble)
-                    tapDelays (delaySamples[ch][m], s.tapShapes[ch], b, smoothed[gCvLevel][m], rate, s.delays[ch]);
-                else
-                    s.delays[ch][0] = delaySamples[ch][m];
-
-                const float longest = (float) ((int) e.lines[ch].store.size() - 2);
-                for (int t = 0; t < (k.ensemble ? 6 : 1); ++t)
-                {
-                    const float dist = s.delays[ch][t];
-                    s.nearest = std::min (s.nearest, ! (dist >= 1.0f) ? 1.0f : std::min (dist, longest));
-                }
+                const float dist = s.delays[ch][0] = delaySamples[ch][m];
+                s.nearest = std::min (s.nearest, ! (dist >= 1.0f) ? 1.0f : std::min (dist, longest[ch]));
             }
         }
+    }
+
+    // "Ensemble": the six taps' read distances of both channels side by side in lanes (channel
+    // 0's taps, then channel 1's, then idle lanes), each as tapDelays forms it; gives the
+    // shortest of them as the read clamps it.
+    float tapDistances (SampleAhead& s, int m, const float (&longest)[2]) const noexcept
+    {
+        constexpr size_t lanes = 16;
+        HWY_ALIGN static constexpr float tapIndex[lanes] = { 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 0, 0, 0 };
+        HWY_ALIGN static constexpr float channelOf[lanes] = { 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2 };
+        HWY_ALIGN float shapes[lanes] {}, fast[lanes] {}, out[lanes];
+        std::copy (&s.tapShapes[0][0], &s.tapShapes[0][0] + 12, shapes);
+        std::copy (s.tapFastSines, s.tapFastSines + 6, fast);
+        std::copy (s.tapFastSines, s.tapFastSines + 6, fast + 6);
+
+        const hn::CappedTag<float, lanes> d;
+        const float cvLevel = smoothed[gCvLevel][m];
+        const auto one = hn::Set (d, 1.0f);
+        auto nearest = hn::Set (d, 1.0e30f);
+        for (size_t i = 0; i < lanes; i += hn::Lanes (d))
+        {
+            const auto channel = hn::Load (d, channelOf + i);
+            const auto second = hn::Eq (channel, one);
+            const auto mi = mb.cvConnected
+                                ? hn::Set (d, cvLevel * 1.7f * cv[m])
+                                : hn::Mul (hn::Set (d, cvLevel), hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, shapes + i)),
+                                                                          hn::Mul (hn::Set (d, 0.35f), hn::Load (d, fast + i))));
+            const auto base = hn::IfThenElse (second, hn::Set (d, delaySamples[1][m]), hn::Set (d, delaySamples[0][m]));
+            const auto dist = hn::Add (base, hn::Div (hn::Mul (hn::Add (hn::Mul (hn::Set (d, 0.65f), hn::Load (d, tapIndex + i)), mi),
+                                                               hn::Set (d, e.sampleRate)),
+                                                      hn::Set (d, 1000.0f)));
+            hn::Store (dist, d, out + i);
+
+            const auto limit = hn::IfThenElse (second, hn::Set (d, longest[1]), hn::Set (d, longest[0]));
+            const auto clamped = hn::IfThenElse (hn::Ge (dist, one), hn::Min (dist, limit), one);
+            nearest = hn::Min (nearest, hn::IfThenElse (hn::Lt (channel, hn::Set (d, 2.0f)), clamped, hn::Set (d, 1.0e30f)));
+        }
+        std::copy (out, out + 12, &s.delays[0][0]);
+        return hn::GetLane (hn::MinOfLanes (d, nearest));
     }
 
     void run (int from, int count, SampleAhead* q) noexcept
