@@ -93,8 +93,10 @@ struct SampleAhead
     float saturated[2];
     float noiseDraw[2];
     BbdLine::Timing timing[2];
-    float tapFastSines[6], tapShapes[2][6];
-    float delays[2][6];   // the single read in [0], or the six taps
+    // Per channel: the six taps, then two idle lanes, so that both channels fill a vector.
+    float tapFastSines[2][8];   // the same for both channels
+    float tapShapes[2][8];
+    float delays[2][8];         // the single read in [0], or the six taps
     float nearest;        // the shortest read distance, as the read clamps it
 };
 
@@ -367,7 +369,7 @@ struct Ahead
             auto& s = q[m];
             for (int t = 0; t < 6; ++t)
             {
-                s.tapFastSines[t] = tapSines[m][0][t];
+                s.tapFastSines[0][t] = s.tapFastSines[1][t] = tapSines[m][0][t];
                 if (sine)
                     for (int ch = 0; ch < 2; ++ch)
                         s.tapShapes[ch][t] = tapSines[m][1 + ch][t];
@@ -432,17 +434,16 @@ struct Ahead
     }
 
     // "Ensemble": the six taps' read distances of both channels side by side in lanes (channel
-    // 0's taps, then channel 1's, then idle lanes), each as tapDelays forms it; gives the
+    // 0's taps, two idle lanes, channel 1's, two idle lanes), each as tapDelays forms it; gives the
     // shortest of them as the read clamps it.
     float tapDistances (SampleAhead& s, int m, const float (&longest)[2]) const noexcept
     {
         constexpr size_t lanes = 16;
-        HWY_ALIGN static constexpr float tapIndex[lanes] = { 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 0, 0, 0 };
-        HWY_ALIGN static constexpr float channelOf[lanes] = { 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2 };
-        HWY_ALIGN float shapes[lanes] {}, fast[lanes] {}, out[lanes];
-        std::copy (&s.tapShapes[0][0], &s.tapShapes[0][0] + 12, shapes);
-        std::copy (s.tapFastSines, s.tapFastSines + 6, fast);
-        std::copy (s.tapFastSines, s.tapFastSines + 6, fast + 6);
+        HWY_ALIGN static constexpr float tapIndex[lanes] = { 0, 1, 2, 3, 4, 5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0 };
+        HWY_ALIGN static constexpr float channelOf[lanes] = { 0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1, 1, 1, 2, 2 };
+        const float* shapes = &s.tapShapes[0][0];
+        const float* fast = &s.tapFastSines[0][0];
+        float* out = &s.delays[0][0];
 
         const hn::CappedTag<float, lanes> d;
         const float cvLevel = smoothed[gCvLevel][m];
@@ -454,19 +455,18 @@ struct Ahead
             const auto second = hn::Eq (channel, one);
             const auto mi = mb.cvConnected
                                 ? hn::Set (d, cvLevel * 1.7f * cv[m])
-                                : hn::Mul (hn::Set (d, cvLevel), hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, shapes + i)),
-                                                                          hn::Mul (hn::Set (d, 0.35f), hn::Load (d, fast + i))));
+                                : hn::Mul (hn::Set (d, cvLevel), hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::LoadU (d, shapes + i)),
+                                                                          hn::Mul (hn::Set (d, 0.35f), hn::LoadU (d, fast + i))));
             const auto base = hn::IfThenElse (second, hn::Set (d, delaySamples[1][m]), hn::Set (d, delaySamples[0][m]));
             const auto dist = hn::Add (base, hn::Div (hn::Mul (hn::Add (hn::Mul (hn::Set (d, 0.65f), hn::Load (d, tapIndex + i)), mi),
                                                                hn::Set (d, e.sampleRate)),
                                                       hn::Set (d, 1000.0f)));
-            hn::Store (dist, d, out + i);
+            hn::StoreU (dist, d, out + i);
 
             const auto limit = hn::IfThenElse (second, hn::Set (d, longest[1]), hn::Set (d, longest[0]));
             const auto clamped = hn::IfThenElse (hn::Ge (dist, one), hn::Min (dist, limit), one);
             nearest = hn::Min (nearest, hn::IfThenElse (hn::Lt (channel, hn::Set (d, 2.0f)), clamped, hn::Set (d, 1.0e30f)));
         }
-        std::copy (out, out + 12, &s.delays[0][0]);
         return hn::GetLane (hn::MinOfLanes (d, nearest));
     }
 
@@ -637,7 +637,7 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             valves[numValves++] = &line.outputValve;
     }
 
-    SampleAhead q[chunkSize];
+    SampleAhead q[chunkSize] {};   // idle lanes included
     ahead.start();
     float wet[chunkSize][2];
     float out[chunkSize][2];

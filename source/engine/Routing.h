@@ -24,7 +24,7 @@ float feedbackGain (float feedbackAmount, float drive, const Controls& snap, con
 // smoothed cvLevel; then their average, read as if the line's write position were at.
 void tapDelays (float delaySamples, const float (&shapes)[6], const ModulationBlock& b,
                 float cvLevel, float sampleRate, float (&delays)[6]) noexcept;
-float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept;
+float tapBankAt (const BbdLine& line, const float* delays, int at) noexcept;   // delays: the six
 
 // Which of a line's valves the tube path puts to work.
 inline bool returnValveRuns (const Controls& snap) noexcept   { return ! isStep (snap.tubePath, 1.0f); }
@@ -85,11 +85,11 @@ inline void tapDelays (float delaySamples, const float (&shapes)[6], const Modul
     }
 }
 
-inline float tapBankAt (const BbdLine& line, const float (&delays)[6], int at) noexcept
+inline float tapBankAt (const BbdLine& line, const float* delays, int at) noexcept
 {
     float sum = 0.0f;
-    for (float d : delays)
-        sum += line.readAt (d, at) / 6.0f;
+    for (int t = 0; t < 6; ++t)
+        sum += line.readAt (delays[t], at) / 6.0f;
     return sum;
 }
 
