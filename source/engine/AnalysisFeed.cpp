@@ -23,12 +23,28 @@ void AnalysisFeed::prepare (float sampleRate) noexcept
 
 void AnalysisFeed::accumulate (float yL, float yR, float sampleRate) noexcept
 {
+    const float pair[1][2] = { { yL, yR } };
+    accumulate (pair, 1, sampleRate);
+}
+
+void AnalysisFeed::accumulate (const float (*pairs)[2], int count, float sampleRate) noexcept
+{
     const double k = meanStep (sampleRate, [] (float sr) { return 6.667 / (double) sr; });
-    meanSqL += ((double) (yL * yL) - meanSqL) * k;
-    meanSqR += ((double) (yR * yR) - meanSqR) * k;
-    meanLR  += ((double) (yL * yR) - meanLR) * k;
     const float fall = envelopeFall (sampleRate, [] (float sr) { return 1.0f - 10.0f / sr; });
-    outEnvelope = std::max ({ std::abs (yR), std::abs (yL), outEnvelope * fall });
+    double sqL = meanSqL, sqR = meanSqR, lr = meanLR;
+    float envelope = outEnvelope;
+    for (int i = 0; i < count; ++i)
+    {
+        const float yL = pairs[i][0], yR = pairs[i][1];
+        sqL += ((double) (yL * yL) - sqL) * k;
+        sqR += ((double) (yR * yR) - sqR) * k;
+        lr  += ((double) (yL * yR) - lr) * k;
+        envelope = std::max ({ std::abs (yR), std::abs (yL), envelope * fall });
+    }
+    meanSqL = sqL;
+    meanSqR = sqR;
+    meanLR = lr;
+    outEnvelope = envelope;
 }
 
 void AnalysisFeed::publish (const Peaks& peaks, int numSamples, float sampleRate,

@@ -36,8 +36,9 @@ struct AnalysisFeed
     // Resets traces, envelope and means; leaves the published values alone.
     void prepare (float sampleRate) noexcept;
 
-    // Once per sample, with the output pair before any mono summing.
+    // Once per sample, with the output pair before any mono summing; or for count samples' pairs.
     void accumulate (float yL, float yR, float sampleRate) noexcept;
+    void accumulate (const float (*pairs)[2], int count, float sampleRate) noexcept;
 
     // Once per block of numSamples (may be 0). levels is the summed level of the valves in use.
     void publish (const Peaks& peaks, int numSamples, float sampleRate,

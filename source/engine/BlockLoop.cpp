@@ -659,19 +659,20 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             out[m][1] = y.right;
         }
 
+        e.analysis.accumulate (out, count, sampleRate);
+
+        float written[chunkSize];
         for (int m = 0; m < count; ++m)
         {
             const int i = from + m;
             const float left = out[m][0], right = out[m][1];
-            e.analysis.accumulate (left, right, sampleRate);
-
-            float written = left;
+            written[m] = left;
             if (block.outR == nullptr)
             {
-                written = (left + right) * 0.5f;
+                written[m] = (left + right) * 0.5f;
                 if (block.outL != nullptr)
-                    block.outL[i] = written;
-                peaks.outL = peakWith (peaks.outL, written);
+                    block.outL[i] = written[m];
+                peaks.outL = peakWith (peaks.outL, written[m]);
             }
             else
             {
@@ -681,10 +682,9 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
                 peaks.outL = peakWith (peaks.outL, left);
                 peaks.outR = peakWith (peaks.outR, right);
             }
-
-            e.analysis.outputTrace.push (written);
-            e.analysis.modTrace.push (ahead.modNow[m]);
         }
+        e.analysis.outputTrace.push (written, count);
+        e.analysis.modTrace.push (ahead.modNow, count);
 
         ahead.finish (count);
     }

@@ -42,4 +42,10 @@ void ScopeTrace::push (float v) noexcept
     }
 }
 
+void ScopeTrace::push (const float* values, int numValues) noexcept
+{
+    for (int i = 0; i < numValues; ++i)
+        push (values[i]);
+}
+
 } // namespace orvo

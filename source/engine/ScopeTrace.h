@@ -24,8 +24,9 @@ struct ScopeTrace
     // Clears the picture and sets the samples gathered per point (at least 1).
     void reset (int newDecimation) noexcept;
 
-    // Audio thread, once per sample. Non-finite values count as 0.
+    // Audio thread, once per sample, or for numValues samples at once. Non-finite values count as 0.
     void push (float v) noexcept;
+    void push (const float* values, int numValues) noexcept;
 
     static int16_t pack (float v) noexcept;
     static int16_t minimumOf (uint32_t point) noexcept  { return (int16_t) (point & 0xffffu); }
