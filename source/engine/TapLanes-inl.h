@@ -22,36 +22,57 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-// BbdLine::readAt for each lane's read distance: the same clamp, wrap, indices and
-// interpolation, operation for operation, so each lane holds what readAt gives.
+// BbdLine::readAt's clamp, position and weight for each lane's read distance, operation
+// for operation. Each read interpolates between two neighbouring slots, loaded together
+// from start; the last slot's neighbour is the first, so its pair starts one sooner and
+// its lanes are marked in last.
 template <class D>
-HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, int length, hn::Vec<D> distance, int at) noexcept
+struct TapPositions
+{
+    hn::Vec<D> f;
+    hn::Vec<hn::RebindToSigned<D>> start;
+    hn::Mask<D> last;
+};
+
+template <class D>
+HWY_INLINE TapPositions<D> tapPositions (D d, int length, hn::Vec<D> distance, int at) noexcept
 {
     const hn::RebindToSigned<D> di;
     const auto one = hn::Set (d, 1.0f);
-    const auto lengthF = hn::Set (d, (float) length);
 
     // NaN fails the comparison and reads the newest sample.
     const auto r = hn::IfThenElse (hn::Ge (distance, one), hn::Min (distance, hn::Set (d, (float) (length - 2))), one);
     auto pos = hn::Sub (hn::Set (d, (float) at), r);
-    pos = hn::IfThenElse (hn::Lt (pos, hn::Zero (d)), hn::Add (pos, lengthF), pos);
+    pos = hn::IfThenElse (hn::Lt (pos, hn::Zero (d)), hn::Add (pos, hn::Set (d, (float) length)), pos);
 
     const auto lengthI = hn::Set (di, length);
     auto i = hn::ConvertTo (di, pos);   // pos >= 0: truncation is the cast's
     i = hn::IfThenElse (hn::Lt (i, lengthI), i, hn::Sub (i, lengthI));
-    const auto next = hn::Add (i, hn::Set (di, 1));
-    const auto j = hn::IfThenElseZero (hn::Lt (next, lengthI), next);
-    const auto f = hn::Sub (pos, hn::Floor (pos));
+    return { hn::Sub (pos, hn::Floor (pos)), hn::Min (i, hn::Set (di, length - 2)),
+             hn::RebindMask (d, hn::Eq (i, hn::Set (di, length - 1))) };
+}
 
-    const auto a = hn::GatherIndex (d, store, i);
-    const auto b = hn::GatherIndex (d, store, j);
-    return hn::Add (a, hn::Mul (hn::Sub (b, a), f));
+// Slots i and i + 1 of tap t, as two lanes.
+HWY_INLINE hn::Vec<hn::FixedTag<float, 2>> slotPair (const float* store, const int32_t* start, int t) noexcept
+{
+    return hn::LoadU (hn::FixedTag<float, 2>(), store + start[t]);
+}
+
+// The interpolation, given each lane's pair split into its even (first) and odd slots,
+// and the division by 6.
+template <class D>
+HWY_INLINE hn::Vec<D> sixthsOfReads (D d, const float* store, const TapPositions<D>& p, hn::Vec<D> even, hn::Vec<D> odd) noexcept
+{
+    const auto a = hn::IfThenElse (p.last, odd, even);
+    const auto b = hn::IfThenElse (p.last, hn::Set (d, store[0]), odd);
+    return hn::Div (hn::Add (a, hn::Mul (hn::Sub (b, a), p.f)), hn::Set (d, 6.0f));
 }
 
 #endif
 
 // tapBankAt in lanes: the six reads together, then each divided by 6 and added in tap
-// order as tapBankAt adds them, so the result is the same to the bit.
+// order as tapBankAt adds them, so the result is the same to the bit. The pairs are
+// plain loads: gathers cost more here than the loads they replace.
 HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float (&delays)[6], int at) noexcept
 {
  #if HWY_TARGET == HWY_SCALAR
@@ -66,14 +87,30 @@ HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float (&delays)[6], 
     const auto low = hn::LoadU (d4, delays);
     const auto high = hn::ZeroExtendVector (d4, hn::LoadU (d2, delays + 4));
 
+    HWY_ALIGN int32_t start[8];
     HWY_ALIGN float parts[8];
   #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
     const hn::FixedTag<float, 8> d8;
-    hn::Store (hn::Div (readsAt (d8, store, length, hn::Combine (d8, high, low), at), hn::Set (d8, 6.0f)), d8, parts);
+    const auto p = tapPositions (d8, length, hn::Combine (d8, high, low), at);
+    hn::Store (p.start, hn::RebindToSigned<decltype (d8)>(), start);
+    const auto pairs0123 = hn::Combine (d8, hn::Combine (d4, slotPair (store, start, 3), slotPair (store, start, 2)),
+                                        hn::Combine (d4, slotPair (store, start, 1), slotPair (store, start, 0)));
+    const auto pairs45 = hn::ZeroExtendVector (d8, hn::Combine (d4, slotPair (store, start, 5), slotPair (store, start, 4)));
+    hn::Store (sixthsOfReads (d8, store, p, hn::ConcatEven (d8, pairs45, pairs0123), hn::ConcatOdd (d8, pairs45, pairs0123)),
+               d8, parts);
   #else
-    const auto sixth = hn::Set (d4, 6.0f);
-    hn::Store (hn::Div (readsAt (d4, store, length, low, at), sixth), d4, parts);
-    hn::Store (hn::Div (readsAt (d4, store, length, high, at), sixth), d4, parts + 4);
+    const hn::RebindToSigned<decltype (d4)> di4;
+    const auto p0 = tapPositions (d4, length, low, at), p1 = tapPositions (d4, length, high, at);
+    hn::Store (p0.start, di4, start);
+    hn::Store (p1.start, di4, start + 4);
+    const auto pairs01 = hn::Combine (d4, slotPair (store, start, 1), slotPair (store, start, 0));
+    const auto pairs23 = hn::Combine (d4, slotPair (store, start, 3), slotPair (store, start, 2));
+    const auto pairs45 = hn::Combine (d4, slotPair (store, start, 5), slotPair (store, start, 4));
+    hn::Store (sixthsOfReads (d4, store, p0, hn::ConcatEven (d4, pairs23, pairs01), hn::ConcatOdd (d4, pairs23, pairs01)),
+               d4, parts);
+    const auto none = hn::Zero (d4);
+    hn::Store (sixthsOfReads (d4, store, p1, hn::ConcatEven (d4, none, pairs45), hn::ConcatOdd (d4, none, pairs45)),
+               d4, parts + 4);
   #endif
 
     float sum = 0.0f;
