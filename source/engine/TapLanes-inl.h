@@ -1,5 +1,6 @@
 // Compiled once per SIMD target (included from files that go through hwy/foreach_target.h):
-// the "Ensemble" tap bank's six interpolated reads side by side in vector lanes.
+// the "Ensemble" tap bank's six interpolated reads side by side in vector lanes, each
+// formed as BbdLine::readAt forms it, so the bank's sum is tapBankAt's to the bit.
 
 #if defined (ORVO_ENGINE_TAP_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_TAP_LANES_INL_H_
@@ -71,8 +72,8 @@ HWY_INLINE hn::Vec<D> sixthsOfReads (D d, const float* store, const TapPositions
 #endif
 
 // tapBankAt in lanes: the six reads together, then each divided by 6 and added in tap
-// order as tapBankAt adds them, so the result is the same to the bit. The pairs are
-// plain loads: gathers cost more here than the loads they replace.
+// order as tapBankAt adds them. Each read's two slots come in one 64-bit load: measured
+// on AVX2 and AVX-512, two eight-lane gathers per bank cost more than six pair loads.
 HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float (&delays)[6], int at) noexcept
 {
  #if HWY_TARGET == HWY_SCALAR
