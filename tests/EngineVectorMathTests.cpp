@@ -1,7 +1,9 @@
 // The engine's vector tanh, atan and sin against the double-precision library, over the
-// ranges the valves and the line feed them, on every SIMD target this machine runs.
+// ranges the valves and the line feed them, and its tap bank read in lanes against the
+// scalar one, on every SIMD target this machine runs.
 #include <gtest/gtest.h>
 
+#include "engine/Routing.h"
 #include "engine/VectorMath.h"
 
 #include <hwy/targets.h>
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -79,5 +83,72 @@ TEST (EngineVectorMath, WithinTheStatedUlpsOfTheLibrary)
         }
     }
     hwy::SetSupportedTargetsForTest (0);
+}
+
+uint32_t bitsOf (float f)
+{
+    uint32_t u;
+    std::memcpy (&u, &f, sizeof (u));
+    return u;
+}
+
+// A line whose store holds distinct values with full mantissas, so that a wrong index,
+// weight or rounding shows in the result.
+orvo::BbdLine lineOfLength (int length)
+{
+    orvo::BbdLine line;
+    line.store.resize ((size_t) length);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    for (auto& x : line.store)
+        x = value (random);
+    return line;
+}
+
+TEST (EngineVectorMath, TapBankInLanesIsTheScalarBankToTheBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case { std::string what; int at; float delays[6]; };
+
+    // A short store reaches its end within a few samples; 14408 is the store at 48 kHz.
+    for (const int length : { 64, 14408 })
+    {
+        const auto line = lineOfLength (length);
+        const float l = (float) length;
+        std::vector<Case> cases = {
+            { "below 1", 40, { 0.0f, 0.5f, -3.0f, std::nextafter (1.0f, 0.0f), -inf, -0.0f } },
+            { "NaN reads the newest", 40, { nan, 2.5f, -nan, 1.0f, nan, 7.25f } },
+            { "beyond L-2", 40, { l - 2.0f, l - 1.5f, l, 1.0e9f, inf, std::nextafter (l - 2.0f, 0.0f) } },
+            { "fractional", 40, { 1.25f, 3.7f, 10.01f, 17.5f, 29.999f, 31.0001f } },
+            // Before the store's start: wrapped; just before it, so that pos + L rounds to L; on it.
+            { "wrapping", 3, { 3.5f, 20.75f, std::nextafter (3.0f, 4.0f), 3.0f, 2.9f, l - 2.0f } },
+            { "at 0", 0, { 1.0f, 1.5f, 2.25f, l - 2.0f, 0.25f, nan } },
+            // The last slot and the first: i = L - 1, j = 0.
+            { "at 1, across the end", 1, { 1.5f, 1.0f, 1.75f, 1.999f, 2.0f, 1.0001f } },
+            { "at L-1", length - 1, { 1.0f, 0.5f, l - 2.0f, l - 2.5f, 33.3f, nan } },
+        };
+
+        // And the engine's sort of reads: six taps 0.65 ms apart at random delays and positions.
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> delay (-2.0f, l + 2.0f), spread (0.0f, 31.2f);
+        std::uniform_int_distribution<int> position (0, length - 1);
+        for (int n = 0; n < 500; ++n)
+        {
+            Case c { "random " + std::to_string (n), position (random), {} };
+            const float base = delay (random);
+            for (int t = 0; t < 6; ++t)
+                c.delays[t] = base + (float) t * spread (random);
+            cases.push_back (c);
+        }
+
+        for (const auto target : hwy::SupportedAndGeneratedTargets())
+        {
+            hwy::SetSupportedTargetsForTest (target);
+            for (const auto& c : cases)
+                EXPECT_EQ (bitsOf (orvo::vectorTapBank (line, c.delays, c.at)), bitsOf (orvo::tapBankAt (line, c.delays, c.at)))
+                    << c.what << ", L " << length << ", on " << hwy::TargetName (target);
+        }
+        hwy::SetSupportedTargetsForTest (0);
+    }
 }
 } // namespace

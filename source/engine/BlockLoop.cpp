@@ -5,6 +5,7 @@
 #include "BlockLoop.h"
 #include "Routing.h"
 #include "SineLanes-inl.h"
+#include "TapLanes-inl.h"
 #include "ValveLanes-inl.h"
 
 #include <hwy/highway.h>
@@ -566,7 +567,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
                 auto& line = lines[ch];
                 const int length = (int) line.store.size();
                 const int at = line.writeIndex + m < length ? line.writeIndex + m : line.writeIndex + m - length;
-                lineOut[m][ch] = k.ensemble ? tapBankAt (line, s.delays[ch], at) : line.readAt (s.delays[ch][0], at);
+                lineOut[m][ch] = k.ensemble ? tapBankLanesAt (line, s.delays[ch], at) : line.readAt (s.delays[ch][0], at);
                 for (int v = 0; v < valvesPerChannel; ++v)
                 {
                     run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];

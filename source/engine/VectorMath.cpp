@@ -4,6 +4,7 @@
 
 #include "VectorMath.h"
 #include "SineLanes-inl.h"
+#include "TapLanes-inl.h"
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
@@ -53,6 +54,11 @@ static void sinArray (const float* in, float* out, size_t count)
         std::copy (lanes, lanes + n, out + i);
     }
 }
+
+static float tapBank (const BbdLine& line, const float (&delays)[6], int at)
+{
+    return tapBankLanesAt (line, delays, at);
+}
 } // namespace HWY_NAMESPACE
 } // namespace orvo
 HWY_AFTER_NAMESPACE();
@@ -63,9 +69,15 @@ namespace orvo
 HWY_EXPORT (tanhArray);
 HWY_EXPORT (atanArray);
 HWY_EXPORT (sinArray);
+HWY_EXPORT (tapBank);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
 void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
+
+float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (tapBank) (line, delays, at);
+}
 } // namespace orvo
 #endif

@@ -4,11 +4,16 @@
 
 namespace orvo
 {
+struct BbdLine;
 
 // The vector tanh, atan and sin the engine's valves, line and tap bank use, over whole
 // arrays, on the machine's SIMD target; for checking them against the library.
 void vectorTanh (const float* in, float* out, size_t count) noexcept;
 void vectorAtan (const float* in, float* out, size_t count) noexcept;
 void vectorSin (const float* in, float* out, size_t count) noexcept;
+
+// The block loop's tap bank read (six reads in vector lanes), on the machine's SIMD
+// target; for checking it against tapBankAt.
+float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept;
 
 } // namespace orvo
