@@ -74,7 +74,7 @@ HWY_INLINE hn::Vec<D> sixthsOfReads (D d, const float* store, const TapPositions
 // tapBankAt in lanes: the six reads together, then each divided by 6 and added in tap
 // order as tapBankAt adds them. Each read's two slots come in one 64-bit load: measured
 // on AVX2 and AVX-512, two eight-lane gathers per bank cost more than six pair loads.
-HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float (&delays)[6], int at) noexcept
+HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float* delays, int at) noexcept   // delays: the six
 {
  #if HWY_TARGET == HWY_SCALAR
     return tapBankAt (line, delays, at);
