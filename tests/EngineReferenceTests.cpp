@@ -18,6 +18,8 @@ struct Case
     float sampleRate;
     std::vector<std::pair<float orvo::Controls::*, float>> settings;
     bool withCv = false;
+    // Settings that change a quarter of the way through, so that the controls glide.
+    std::vector<std::pair<float orvo::Controls::*, float>> later {};
 };
 
 const Case cases[] = {
@@ -43,6 +45,17 @@ const Case cases[] = {
     { "random shape on colour, synced", 96000,
       { { &orvo::Controls::shape, 4 }, { &orvo::Controls::target, 2 }, { &orvo::Controls::amount, -0.8f },
         { &orvo::Controls::sync, 5 }, { &orvo::Controls::syncTime, 3 } } },
+    { "controls gliding", 48000, { { &orvo::Controls::modFreq, 0.1f } }, false,
+      { { &orvo::Controls::delayTime, 0.2f }, { &orvo::Controls::feedback, 0.7f }, { &orvo::Controls::overdrive, 0.8f },
+        { &orvo::Controls::colour, 0.3f }, { &orvo::Controls::modFreq, 0.6f }, { &orvo::Controls::cvLevel, 0.2f },
+        { &orvo::Controls::width, 0.5f }, { &orvo::Controls::bias, -0.3f }, { &orvo::Controls::warmth, 0.8f },
+        { &orvo::Controls::tubeMix, 0.3f }, { &orvo::Controls::trim, 1.2f }, { &orvo::Controls::amount, 0.7f },
+        { &orvo::Controls::inLevel, 1.0f }, { &orvo::Controls::dryWet, 0.9f }, { &orvo::Controls::output, 0.5f } } },
+    // Deeper tap modulation on a longer delay would test the signal more than the engine: one
+    // rounding step of a read distance near 2000 samples is 1e-4 of a sample, which the test
+    // signal's saw edges turn into more than 1e-5.
+    { "ensemble, depth gliding", 96000, { { &orvo::Controls::effectMode, 2 } }, false,
+      { { &orvo::Controls::cvLevel, 1.0f }, { &orvo::Controls::amount, -0.5f } } },
     { "saw on drive, square on mix", 48000,
       { { &orvo::Controls::shape, 2 }, { &orvo::Controls::target, 3 }, { &orvo::Controls::amount, 1 },
         { &orvo::Controls::imperfection, 1 } } },
@@ -53,11 +66,15 @@ const Case cases[] = {
         { &orvo::Controls::tubePath, 1 } } },
 };
 
-orvo::Controls controlsOf (const Case& c)
+// The case's controls for the block that starts at sample start of n.
+orvo::Controls controlsOf (const Case& c, size_t start = 0, size_t n = 1)
 {
     auto snap = orvo::defaultControls();
     for (auto& [field, value] : c.settings)
         snap.*field = value;
+    if (start >= n / 4)
+        for (auto& [field, value] : c.later)
+            snap.*field = value;
     return snap;
 }
 
@@ -75,10 +92,10 @@ Stereo renderReference (const Case& c, const Stereo& in, const std::vector<float
 {
     reference::Engine engine;
     engine.prepare (c.sampleRate);
-    const auto snap = controlsOf (c);
     Stereo out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
     for (size_t start = 0; start < in.left.size(); start += 512)
     {
+        const auto snap = controlsOf (c, start, in.left.size());
         reference::Block b;
         b.numSamples = (int) std::min ((size_t) 512, in.left.size() - start);
         b.inL = in.left.data() + start;
@@ -119,9 +136,20 @@ TEST (EngineReference, EveryTargetMatchesTheScalarReference)
         for (const auto target : targets)
         {
             hwy::SetSupportedTargetsForTest (target);
-            Rig rig (c.sampleRate);
-            rig.snap = controlsOf (c);
-            const auto out = rig.run (in.left, in.right, 512, cvUsed);
+            orvo::Engine engine;
+            engine.prepare (c.sampleRate);
+            Stereo out { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+            for (size_t start = 0; start < (size_t) n; start += 512)
+            {
+                orvo::Engine::Block b;
+                b.numSamples = (int) std::min ((size_t) 512, (size_t) n - start);
+                b.inL = in.left.data() + start;
+                b.inR = in.right.data() + start;
+                b.cv = cvUsed != nullptr ? cvUsed->data() + start : nullptr;
+                b.outL = out.left.data() + start;
+                b.outR = out.right.data() + start;
+                engine.process (controlsOf (c, start, (size_t) n), 120.0f, b);
+            }
 
             float worst = 0.0f;
             size_t worstAt = 0;

@@ -194,6 +194,25 @@ struct Ahead
         const auto glide = hn::Set (d, k.glide);
         const float sampleRate = e.sampleRate;
         auto& modulation = e.modulation;
+
+        // Controls at rest: one step no longer moves any of them, so none moves in this
+        // chunk; their values are filled in at once.
+        const hn::RebindToSigned<decltype (d)> di;
+        bool resting = true;
+        for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
+        {
+            const auto v = hn::Load (d, glideNow + j);
+            const auto next = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
+            resting = resting && hn::AllTrue (di, hn::Eq (hn::BitCast (di, next), hn::BitCast (di, v)));
+        }
+        if (resting)
+        {
+            const hn::ScalableTag<float> dc;
+            for (int j = 0; j < numGliding; ++j)
+                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
+                    hn::Store (hn::Set (dc, glideNow[j]), dc, smoothed[j] + m);
+        }
+
         for (int m = 0; m < count; ++m)
         {
             const int i = from + m;
@@ -208,14 +227,17 @@ struct Ahead
                 control = 0.0f;
             cv[m] = std::clamp (control, -1.0f, 1.0f);
 
-            for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
+            if (! resting)
             {
-                auto v = hn::Load (d, glideNow + j);
-                v = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
-                hn::Store (v, d, glideNow + j);
+                for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
+                {
+                    auto v = hn::Load (d, glideNow + j);
+                    v = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
+                    hn::Store (v, d, glideNow + j);
+                }
+                for (int j = 0; j < numGliding; ++j)
+                    smoothed[j][m] = glideNow[j];
             }
-            for (int j = 0; j < numGliding; ++j)
-                smoothed[j][m] = glideNow[j];
 
             const float rate = k.freeRate ? 0.1f * e.ratePower (glideNow[gModFreq], [] (float f) { return std::pow (300.0f, f); })
                                           : k.syncedRate;
