@@ -39,16 +39,8 @@ HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain
     return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (one, hn::Mul (hn::Set (d, 0.12f), v)));
 }
 
-// Up to four valves over up to four consecutive samples: each sample's inputs, drives
-// and smoothed controls, and the results.
-struct ValveRun
-{
-    static constexpr int maxSamples = 16, maxValves = 4;
-    float x[maxSamples][maxValves];
-    float drive[maxSamples][maxValves];
-    float bias[maxSamples], warmth[maxSamples], tubeMix[maxSamples], trim[maxSamples];
-    float result[maxSamples][maxValves];
-};
+// The group the block loop hands over (Valve.h), named here for the per-target code.
+using ValveRun = meldra::ValveRun;
 
 #if HWY_TARGET == HWY_SCALAR
 
