@@ -10,6 +10,7 @@
  #endif
 
 #include "Valve.h"
+#include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
@@ -23,10 +24,16 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+#ifndef ORVO_VALVE_INLINE_LAMBDA
+ #define ORVO_VALVE_INLINE_LAMBDA
+ // A lambda the compiler must inline, so that the lanes it works on stay in registers.
+ #define HWY_ATTR_INLINE_LAMBDA __attribute__ ((always_inline))
+#endif
+
 // The level followers run first, in order; once they have, every sub-step's shaping
 // depends only on its own inputs and runs in parallel; then the poles and the DC
 // tracker run in order again. Each value is formed exactly as the valve's description
-// orders it; only tanh and atan are the vector library's.
+// orders it; only the tanh difference (TanhDifference-inl.h) and atan are approximations.
 
 // One sub-step's shaping, for as many sub-steps as the vector has lanes.
 template <class D, class V>
@@ -35,7 +42,7 @@ HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain
     const auto one = hn::Set (d, 1.0f);
     const auto a = hn::Sub (bias, hn::Mul (hn::Set (d, 0.08f), level));
     const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (one, hn::Mul (hn::Set (d, 2.0f * warmth), level)));
-    const auto v = hn::Sub (hn::Tanh (d, hn::Add (driven, a)), hn::Tanh (d, a));
+    const auto v = orvo::HWY_NAMESPACE::tanhDifference (d, driven, a);
     return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (one, hn::Mul (hn::Set (d, 0.12f), v)));
 }
 
@@ -79,16 +86,17 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
 #else
 
 // The valves side by side, one per lane, kept in registers from the followers to the
-// poles; each sample's sixteen sub-steps are shaped in the widest vectors the target has,
-// and the samples' shaping runs independently of each other.
+// poles; each sample's sixteen sub-steps are shaped in the widest vectors the target has.
+// The followers and the poles are chains of dependent steps, the shaping is wide but
+// independent of them: the poles of one sample run while the next one is shaped, so the
+// chains overlap with the shaping.
 HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
 {
     const hn::FixedTag<float, 4> d4;
     using V4 = hn::Vec<decltype (d4)>;
 
-    // Idle lanes shape silence.
+    // Idle lanes shape silence; their results land in the record's unused slots.
     HWY_ALIGN float last[4] {}, level[4] {}, stage1[4] {}, stage2[4] {}, dc[4] {};
-    HWY_ALIGN float x[ValveRun::maxSamples][4] {}, drive[ValveRun::maxSamples][4] {};
     for (int j = 0; j < count; ++j)
     {
         const auto& v = *valves[j];
@@ -97,22 +105,18 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         stage1[j] = v.stage1;
         stage2[j] = v.stage2;
         dc[j] = v.dcLevel;
-        for (int m = 0; m < samples; ++m)
-        {
-            x[m][j] = run.x[m][j];
-            drive[m][j] = run.drive[m][j];
-        }
     }
+    const auto live = hn::FirstN (d4, (size_t) count);
+    const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
 
     const auto r = hn::Set (d4, 30.0f / sampleRate);
-    V4 z[ValveRun::maxSamples][4];
-    V4 inputs[ValveRun::maxSamples];
     auto vlast = hn::Load (d4, last);
     auto follower = hn::Load (d4, level);
-    for (int m = 0; m < samples; ++m)
+
+    // The level followers and the shaping of sample m: its sub-steps' z.
+    const auto shapeSample = [&] (int m, V4 (&z)[4]) HWY_ATTR_INLINE_LAMBDA
     {
-        const auto vx = hn::Load (d4, x[m]), vdrive = hn::Load (d4, drive[m]);
-        inputs[m] = vx;
+        const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
         const auto delta = hn::Sub (vx, vlast);
         const auto bias = hn::Add (hn::Set (d4, run.bias[m]), hn::Mul (hn::Set (d4, 0.1f), vdrive));
         const auto inputGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 8.0f), vdrive));
@@ -121,8 +125,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         V4 u[4], lv[4];
         for (int k = 1; k <= 4; ++k)
         {
+            // delta * k / 4: the division by a power of two is exact as a product.
             u[k - 1] = k == 4 ? hn::Add (vlast, delta)
-                              : hn::Add (vlast, hn::Div (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 4.0f)));
+                              : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
             follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (u[k - 1]), follower), r));
             lv[k - 1] = follower;
         }
@@ -136,10 +141,10 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         const auto wideOf = [&] (V4 v) { return hn::Combine (d16, hn::Combine (d8, v, v), hn::Combine (d8, v, v)); };
         const auto shaped = shapeSubSteps (d16, wide (u), wide (lv), wideOf (bias), wideOf (inputGain), wideOf (shaperGain), warmth);
         const auto low = hn::LowerHalf (d8, shaped), high = hn::UpperHalf (d8, shaped);
-        z[m][0] = hn::LowerHalf (d4, low);
-        z[m][1] = hn::UpperHalf (d4, low);
-        z[m][2] = hn::LowerHalf (d4, high);
-        z[m][3] = hn::UpperHalf (d4, high);
+        z[0] = hn::LowerHalf (d4, low);
+        z[1] = hn::UpperHalf (d4, low);
+        z[2] = hn::LowerHalf (d4, high);
+        z[3] = hn::UpperHalf (d4, high);
  #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
         const hn::Full256<float> d8;
         const auto biasWide = hn::Combine (d8, bias, bias), inputWide = hn::Combine (d8, inputGain, inputGain);
@@ -148,32 +153,43 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         {
             const auto shaped = shapeSubSteps (d8, hn::Combine (d8, u[k + 1], u[k]), hn::Combine (d8, lv[k + 1], lv[k]),
                                                biasWide, inputWide, shaperWide, warmth);
-            z[m][k] = hn::LowerHalf (d4, shaped);
-            z[m][k + 1] = hn::UpperHalf (d4, shaped);
+            z[k] = hn::LowerHalf (d4, shaped);
+            z[k + 1] = hn::UpperHalf (d4, shaped);
         }
  #else
         for (int k = 0; k < 4; ++k)
-            z[m][k] = shapeSubSteps (d4, u[k], lv[k], bias, inputGain, shaperGain, warmth);
+            z[k] = shapeSubSteps (d4, u[k], lv[k], bias, inputGain, shaperGain, warmth);
  #endif
-    }
+    };
 
+    // The poles, the DC tracker and the blend of sample m, from its sub-steps' z.
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
-    HWY_ALIGN float out[ValveRun::maxSamples][4];
-    for (int m = 0; m < samples; ++m)
+    const auto smoothSample = [&] (int m, const V4 (&z)[4]) HWY_ATTR_INLINE_LAMBDA
     {
         auto s = hn::Zero (d4);
         for (int k = 0; k < 4; ++k)
         {
-            s1 = hn::Add (s1, hn::Mul (hn::Sub (z[m][k], s1), hn::Set (d4, 0.42f)));
+            s1 = hn::Add (s1, hn::Mul (hn::Sub (z[k], s1), hn::Set (d4, 0.42f)));
             s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
             s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
         }
         vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
-        const auto vx = inputs[m];
-        hn::Store (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
-                                         hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
-                   d4, out[m]);
+        const auto vx = laneInput (run.x[m]);
+        hn::StoreU (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
+                                          hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
+                    d4, run.result[m]);
+    };
+
+    V4 z[2][4];
+    if (samples > 0)
+        shapeSample (0, z[0]);
+    for (int m = 1; m < samples; ++m)
+    {
+        shapeSample (m, z[m & 1]);
+        smoothSample (m - 1, z[(m - 1) & 1]);
     }
+    if (samples > 0)
+        smoothSample (samples - 1, z[(samples - 1) & 1]);
 
     hn::Store (follower, d4, level);
     hn::Store (s1, d4, stage1);
@@ -188,8 +204,6 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         v.stage2 = stage2[j];
         v.dcLevel = dc[j];
         v.lastInput = last[j];
-        for (int m = 0; m < samples; ++m)
-            run.result[m][j] = out[m][j];
     }
 }
 

@@ -11,4 +11,7 @@ void vectorTanh (const float* in, float* out, size_t count) noexcept;
 void vectorAtan (const float* in, float* out, size_t count) noexcept;
 void vectorSin (const float* in, float* out, size_t count) noexcept;
 
+// The valves' tanh (x[i] + a[i]) - tanh (a[i]), as their shaping takes it.
+void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept;
+
 } // namespace orvo
