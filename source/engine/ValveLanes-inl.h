@@ -85,15 +85,75 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
 
 #else
 
-// The valves side by side, one per lane, kept in registers from the followers to the
-// poles; each sample's sixteen sub-steps are shaped in the widest vectors the target has.
-// The followers and the poles are chains of dependent steps, the shaping is wide but
-// independent of them: the poles of one sample run while the next one is shaped, so the
-// chains overlap with the shaping.
+// A sample's sixteen sub-steps (four per valve, in the order of the valves' lanes) in the
+// widest vectors the target has, up to sixteen lanes.
+using SubStepTag = hn::CappedTag<float, 16>;
+constexpr int subStepVectors = 16 / (int) hn::MaxLanes (SubStepTag());
+using SubStepVector = hn::Vec<SubStepTag>;
+struct SubSteps
+{
+    SubStepVector v[subStepVectors];
+};
+
+// The valves' four lanes of sub-steps k = 0 .. 3 side by side, and back.
+template <class V4>
+HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
+{
+    SubSteps w;
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const hn::Full256<float> d8;
+    w.v[0] = hn::Combine (SubStepTag(), hn::Combine (d8, v[3], v[2]), hn::Combine (d8, v[1], v[0]));
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+    w.v[0] = hn::Combine (SubStepTag(), v[1], v[0]);
+    w.v[1] = hn::Combine (SubStepTag(), v[3], v[2]);
+ #else
+    for (int k = 0; k < 4; ++k)
+        w.v[k] = v[k];
+ #endif
+    return w;
+}
+
+template <class V4>
+HWY_INLINE SubSteps widen (V4 v) noexcept
+{
+    const V4 four[4] = { v, v, v, v };
+    return widen (four);
+}
+
+template <class D4>
+HWY_INLINE void narrow (D4 d4, const SubSteps& w, hn::Vec<D4> (&v)[4]) noexcept
+{
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const hn::Full256<float> d8;
+    const auto low = hn::LowerHalf (d8, w.v[0]), high = hn::UpperHalf (d8, w.v[0]);
+    v[0] = hn::LowerHalf (d4, low);
+    v[1] = hn::UpperHalf (d4, low);
+    v[2] = hn::LowerHalf (d4, high);
+    v[3] = hn::UpperHalf (d4, high);
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+    for (int k = 0; k < 4; k += 2)
+    {
+        v[k] = hn::LowerHalf (d4, w.v[k / 2]);
+        v[k + 1] = hn::UpperHalf (d4, w.v[k / 2]);
+    }
+ #else
+    (void) d4;
+    for (int k = 0; k < 4; ++k)
+        v[k] = w.v[k];
+ #endif
+}
+
+// The valves side by side, one per lane. A sample goes through four stages: the level
+// followers (a chain from sample to sample), the tanh difference, the atan, and the poles
+// with the DC tracker (a chain again). Each pass of the loop runs every stage on a
+// different sample, each on what the stage before gave in the pass before, so the two
+// chains overlap with the wide shaping of the samples in between, and every stage finds
+// its inputs ready.
 HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
 {
     const hn::FixedTag<float, 4> d4;
     using V4 = hn::Vec<decltype (d4)>;
+    const SubStepTag dw;
 
     // Idle lanes shape silence; their results land in the record's unused slots.
     HWY_ALIGN float last[4] {}, level[4] {}, stage1[4] {}, stage2[4] {}, dc[4] {};
@@ -107,89 +167,85 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         dc[j] = v.dcLevel;
     }
     const auto live = hn::FirstN (d4, (size_t) count);
-    const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
+    const auto laneInput = [&] (const float* lanes) HWY_ATTR_INLINE_LAMBDA { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
 
     const auto r = hn::Set (d4, 30.0f / sampleRate);
     auto vlast = hn::Load (d4, last);
     auto follower = hn::Load (d4, level);
-
-    // The level followers and the shaping of sample m: its sub-steps' z.
-    const auto shapeSample = [&] (int m, V4 (&z)[4]) HWY_ATTR_INLINE_LAMBDA
-    {
-        const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
-        const auto delta = hn::Sub (vx, vlast);
-        const auto bias = hn::Add (hn::Set (d4, run.bias[m]), hn::Mul (hn::Set (d4, 0.1f), vdrive));
-        const auto inputGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 8.0f), vdrive));
-        const auto shaperGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 2.0f), vdrive));
-
-        V4 u[4], lv[4];
-        for (int k = 1; k <= 4; ++k)
-        {
-            // delta * k / 4: the division by a power of two is exact as a product.
-            u[k - 1] = k == 4 ? hn::Add (vlast, delta)
-                              : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
-            follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (u[k - 1]), follower), r));
-            lv[k - 1] = follower;
-        }
-        vlast = vx;
-
-        const float warmth = run.warmth[m];
- #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-        const hn::Full512<float> d16;
-        const hn::Full256<float> d8;
-        const auto wide = [&] (const V4* v) { return hn::Combine (d16, hn::Combine (d8, v[3], v[2]), hn::Combine (d8, v[1], v[0])); };
-        const auto wideOf = [&] (V4 v) { return hn::Combine (d16, hn::Combine (d8, v, v), hn::Combine (d8, v, v)); };
-        const auto shaped = shapeSubSteps (d16, wide (u), wide (lv), wideOf (bias), wideOf (inputGain), wideOf (shaperGain), warmth);
-        const auto low = hn::LowerHalf (d8, shaped), high = hn::UpperHalf (d8, shaped);
-        z[0] = hn::LowerHalf (d4, low);
-        z[1] = hn::UpperHalf (d4, low);
-        z[2] = hn::LowerHalf (d4, high);
-        z[3] = hn::UpperHalf (d4, high);
- #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
-        const hn::Full256<float> d8;
-        const auto biasWide = hn::Combine (d8, bias, bias), inputWide = hn::Combine (d8, inputGain, inputGain);
-        const auto shaperWide = hn::Combine (d8, shaperGain, shaperGain);
-        for (int k = 0; k < 4; k += 2)
-        {
-            const auto shaped = shapeSubSteps (d8, hn::Combine (d8, u[k + 1], u[k]), hn::Combine (d8, lv[k + 1], lv[k]),
-                                               biasWide, inputWide, shaperWide, warmth);
-            z[k] = hn::LowerHalf (d4, shaped);
-            z[k + 1] = hn::UpperHalf (d4, shaped);
-        }
- #else
-        for (int k = 0; k < 4; ++k)
-            z[k] = shapeSubSteps (d4, u[k], lv[k], bias, inputGain, shaperGain, warmth);
- #endif
-    };
-
-    // The poles, the DC tracker and the blend of sample m, from its sub-steps' z.
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
-    const auto smoothSample = [&] (int m, const V4 (&z)[4]) HWY_ATTR_INLINE_LAMBDA
-    {
-        auto s = hn::Zero (d4);
-        for (int k = 0; k < 4; ++k)
-        {
-            s1 = hn::Add (s1, hn::Mul (hn::Sub (z[k], s1), hn::Set (d4, 0.42f)));
-            s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
-            s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
-        }
-        vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
-        const auto vx = laneInput (run.x[m]);
-        hn::StoreU (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
-                                          hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
-                    d4, run.result[m]);
-    };
 
-    V4 z[2][4];
-    if (samples > 0)
-        shapeSample (0, z[0]);
-    for (int m = 1; m < samples; ++m)
+    // What each stage hands to the next, for the sample it worked on.
+    SubSteps u, lv, drive;   // followers -> tanh difference
+    SubSteps v, drive2;      // tanh difference -> atan
+    SubSteps z;              // atan -> poles
+
+    for (int pass = 0; pass < samples + 3; ++pass)
     {
-        shapeSample (m, z[m & 1]);
-        smoothSample (m - 1, z[(m - 1) & 1]);
+        // The poles, the DC tracker and the blend of sample m.
+        if (const int m = pass - 3; m >= 0)
+        {
+            V4 zk[4];
+            narrow (d4, z, zk);
+            auto s = hn::Zero (d4);
+            for (int k = 0; k < 4; ++k)
+            {
+                s1 = hn::Add (s1, hn::Mul (hn::Sub (zk[k], s1), hn::Set (d4, 0.42f)));
+                s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
+                s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
+            }
+            vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
+            const auto vx = laneInput (run.x[m]);
+            hn::StoreU (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
+                                              hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
+                        d4, run.result[m]);
+        }
+
+        // The atan of sample m: z = atan (A v) (1 - 0.12 v), A = 1 + 2 drive.
+        if (const int m = pass - 2; m >= 0 && m < samples)
+        {
+            const auto one = hn::Set (dw, 1.0f);
+            for (int i = 0; i < subStepVectors; ++i)
+            {
+                const auto shaperGain = hn::Add (one, hn::Mul (hn::Set (dw, 2.0f), drive2.v[i]));
+                z.v[i] = hn::Mul (hn::Atan (dw, hn::Mul (shaperGain, v.v[i])), hn::Sub (one, hn::Mul (hn::Set (dw, 0.12f), v.v[i])));
+            }
+        }
+
+        // The tanh difference of sample m: a = b - 0.08 level with b = bias + 0.1 drive,
+        // v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a) with G = 1 + 8 drive.
+        if (const int m = pass - 1; m >= 0 && m < samples)
+        {
+            const auto one = hn::Set (dw, 1.0f), bias = hn::Set (dw, run.bias[m]), warmth2 = hn::Set (dw, 2.0f * run.warmth[m]);
+            for (int i = 0; i < subStepVectors; ++i)
+            {
+                const auto a = hn::Sub (hn::Add (bias, hn::Mul (hn::Set (dw, 0.1f), drive.v[i])), hn::Mul (hn::Set (dw, 0.08f), lv.v[i]));
+                const auto inputGain = hn::Add (one, hn::Mul (hn::Set (dw, 8.0f), drive.v[i]));
+                const auto driven = hn::Div (hn::Mul (inputGain, u.v[i]), hn::Add (one, hn::Mul (warmth2, lv.v[i])));
+                v.v[i] = orvo::HWY_NAMESPACE::tanhDifference (dw, driven, a);
+            }
+            drive2 = drive;
+        }
+
+        // The level followers of sample m over its sub-steps u = last + delta k / 4.
+        if (const int m = pass; m < samples)
+        {
+            const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
+            const auto delta = hn::Sub (vx, vlast);
+            V4 uk[4], lk[4];
+            for (int k = 1; k <= 4; ++k)
+            {
+                // delta * k / 4: the division by a power of two is exact as a product.
+                uk[k - 1] = k == 4 ? hn::Add (vlast, delta)
+                                   : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
+                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (uk[k - 1]), follower), r));
+                lk[k - 1] = follower;
+            }
+            vlast = vx;
+            u = widen (uk);
+            lv = widen (lk);
+            drive = widen (vdrive);
+        }
     }
-    if (samples > 0)
-        smoothSample (samples - 1, z[(samples - 1) & 1]);
 
     hn::Store (follower, d4, level);
     hn::Store (s1, d4, stage1);
