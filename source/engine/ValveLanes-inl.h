@@ -175,12 +175,36 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
 
     // What each stage hands to the next, for the sample it worked on.
-    SubSteps u, lv, drive;   // followers -> tanh difference
+    SubSteps u {}, lv {}, drive {};   // followers -> tanh difference
     SubSteps v, drive2;      // tanh difference -> atan
     SubSteps z;              // atan -> poles
 
     for (int pass = 0; pass < samples + 3; ++pass)
     {
+        // The chains come first in each pass, so that they are never held up behind the
+        // shaping, which has enough independent work to fill the gaps.
+
+        // The level followers of sample m over its sub-steps u = last + delta k / 4.
+        SubSteps uNext = u, lvNext = lv, driveNext = drive;
+        if (const int m = pass; m < samples)
+        {
+            const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
+            const auto delta = hn::Sub (vx, vlast);
+            V4 uk[4], lk[4];
+            for (int k = 1; k <= 4; ++k)
+            {
+                // delta * k / 4: the division by a power of two is exact as a product.
+                uk[k - 1] = k == 4 ? hn::Add (vlast, delta)
+                                   : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
+                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (uk[k - 1]), follower), r));
+                lk[k - 1] = follower;
+            }
+            vlast = vx;
+            uNext = widen (uk);
+            lvNext = widen (lk);
+            driveNext = widen (vdrive);
+        }
+
         // The poles, the DC tracker and the blend of sample m.
         if (const int m = pass - 3; m >= 0)
         {
@@ -225,26 +249,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             }
             drive2 = drive;
         }
-
-        // The level followers of sample m over its sub-steps u = last + delta k / 4.
-        if (const int m = pass; m < samples)
-        {
-            const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
-            const auto delta = hn::Sub (vx, vlast);
-            V4 uk[4], lk[4];
-            for (int k = 1; k <= 4; ++k)
-            {
-                // delta * k / 4: the division by a power of two is exact as a product.
-                uk[k - 1] = k == 4 ? hn::Add (vlast, delta)
-                                   : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
-                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (uk[k - 1]), follower), r));
-                lk[k - 1] = follower;
-            }
-            vlast = vx;
-            u = widen (uk);
-            lv = widen (lk);
-            drive = widen (vdrive);
-        }
+        u = uNext;
+        lv = lvNext;
+        drive = driveNext;
     }
 
     hn::Store (follower, d4, level);
