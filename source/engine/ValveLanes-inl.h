@@ -1,6 +1,6 @@
-// Compiled once per SIMD target (included from a file that goes through
-// hwy/foreach_target.h): up to four valves for one sample, their sixteen sub-steps'
-// tanh and atan side by side in vector lanes.
+// Compiled once per SIMD target (included from files that go through
+// hwy/foreach_target.h): up to four valves over a group of samples, each sample's sixteen
+// sub-steps' shaping side by side in vector lanes.
 
 #if defined (ORVO_ENGINE_VALVE_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_VALVE_LANES_INL_H_
@@ -24,26 +24,24 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#ifndef ORVO_VALVE_INLINE_LAMBDA
- #define ORVO_VALVE_INLINE_LAMBDA
- // A lambda the compiler must inline, so that the lanes it works on stay in registers.
- #define HWY_ATTR_INLINE_LAMBDA __attribute__ ((always_inline))
-#endif
+// Each value is formed exactly as the valve's description orders it; only the tanh
+// difference (TanhDifference-inl.h) and atan are approximations.
 
-// The level followers run first, in order; once they have, every sub-step's shaping
-// depends only on its own inputs and runs in parallel; then the poles and the DC
-// tracker run in order again. Each value is formed exactly as the valve's description
-// orders it; only the tanh difference (TanhDifference-inl.h) and atan are approximations.
-
-// One sub-step's shaping, for as many sub-steps as the vector has lanes.
+// A sub-step's v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a), a = b - 0.08 level,
+// for as many sub-steps as the vector has lanes; b = bias + 0.1 drive, G = 1 + 8 drive.
 template <class D, class V>
-HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain, float warmth) noexcept
+HWY_INLINE V tanhOfSubSteps (D d, V u, V level, V b, V inputGain, float warmth) noexcept
 {
-    const auto one = hn::Set (d, 1.0f);
-    const auto a = hn::Sub (bias, hn::Mul (hn::Set (d, 0.08f), level));
-    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (one, hn::Mul (hn::Set (d, 2.0f * warmth), level)));
-    const auto v = orvo::HWY_NAMESPACE::tanhDifference (d, driven, a);
-    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (one, hn::Mul (hn::Set (d, 0.12f), v)));
+    const auto a = hn::Sub (b, hn::Mul (hn::Set (d, 0.08f), level));
+    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 2.0f * warmth), level)));
+    return orvo::HWY_NAMESPACE::tanhDifference (d, driven, a);
+}
+
+// A sub-step's z = atan (A v) (1 - 0.12 v), A = 1 + 2 drive.
+template <class D, class V>
+HWY_INLINE V atanOfSubSteps (D d, V v, V shaperGain) noexcept
+{
+    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 0.12f), v)));
 }
 
 // The group the block loop hands over (Valve.h), named here for the per-target code.
@@ -70,8 +68,8 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             {
                 const float u = k == 4 ? last + delta : last + delta * (float) k / 4.0f;
                 v.level += (std::abs (u) - v.level) * r;
-                const float z = hn::GetLane (shapeSubSteps (d, hn::Set (d, u), hn::Set (d, v.level), bias, inputGain,
-                                                            shaperGain, run.warmth[m]));
+                const auto tanhs = tanhOfSubSteps (d, hn::Set (d, u), hn::Set (d, v.level), bias, inputGain, run.warmth[m]);
+                const float z = hn::GetLane (atanOfSubSteps (d, tanhs, shaperGain));
                 v.stage1 += (z - v.stage1) * 0.42f;
                 v.stage2 += (v.stage1 - v.stage2) * 0.45f;
                 s += 0.25f * v.stage2;
@@ -167,7 +165,7 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         dc[j] = v.dcLevel;
     }
     const auto live = hn::FirstN (d4, (size_t) count);
-    const auto laneInput = [&] (const float* lanes) HWY_ATTR_INLINE_LAMBDA { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
+    const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
 
     const auto r = hn::Set (d4, 30.0f / sampleRate);
     auto vlast = hn::Load (d4, last);
@@ -224,28 +222,19 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
                         d4, run.result[m]);
         }
 
-        // The atan of sample m: z = atan (A v) (1 - 0.12 v), A = 1 + 2 drive.
+        // The atan of sample m.
         if (const int m = pass - 2; m >= 0 && m < samples)
-        {
-            const auto one = hn::Set (dw, 1.0f);
             for (int i = 0; i < subStepVectors; ++i)
-            {
-                const auto shaperGain = hn::Add (one, hn::Mul (hn::Set (dw, 2.0f), drive2.v[i]));
-                z.v[i] = hn::Mul (hn::Atan (dw, hn::Mul (shaperGain, v.v[i])), hn::Sub (one, hn::Mul (hn::Set (dw, 0.12f), v.v[i])));
-            }
-        }
+                z.v[i] = atanOfSubSteps (dw, v.v[i], hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 2.0f), drive2.v[i])));
 
-        // The tanh difference of sample m: a = b - 0.08 level with b = bias + 0.1 drive,
-        // v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a) with G = 1 + 8 drive.
+        // The tanh difference of sample m.
         if (const int m = pass - 1; m >= 0 && m < samples)
         {
-            const auto one = hn::Set (dw, 1.0f), bias = hn::Set (dw, run.bias[m]), warmth2 = hn::Set (dw, 2.0f * run.warmth[m]);
             for (int i = 0; i < subStepVectors; ++i)
             {
-                const auto a = hn::Sub (hn::Add (bias, hn::Mul (hn::Set (dw, 0.1f), drive.v[i])), hn::Mul (hn::Set (dw, 0.08f), lv.v[i]));
-                const auto inputGain = hn::Add (one, hn::Mul (hn::Set (dw, 8.0f), drive.v[i]));
-                const auto driven = hn::Div (hn::Mul (inputGain, u.v[i]), hn::Add (one, hn::Mul (warmth2, lv.v[i])));
-                v.v[i] = orvo::HWY_NAMESPACE::tanhDifference (dw, driven, a);
+                const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive.v[i]));
+                const auto inputGain = hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 8.0f), drive.v[i]));
+                v.v[i] = tanhOfSubSteps (dw, u.v[i], lv.v[i], b, inputGain, run.warmth[m]);
             }
             drive2 = drive;
         }
