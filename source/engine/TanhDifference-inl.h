@@ -20,7 +20,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // e^y as 2^k (1 + p), for |y| <= 40: k = y / ln 2 rounded to nearest, p = e^r - 1 for the
 // rest r = y - k ln 2, |r| <= ln 2 / 2.
-template <class D, class V>
+template <class V>
 struct ExpParts
 {
     V scale;   // 2^k
@@ -28,7 +28,7 @@ struct ExpParts
 };
 
 template <class D, class V>
-HWY_INLINE ExpParts<D, V> expParts (D d, V y) noexcept
+HWY_INLINE ExpParts<V> expParts (D d, V y) noexcept
 {
     const hn::RebindToSigned<D> di;
 

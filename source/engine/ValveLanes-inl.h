@@ -85,7 +85,13 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
 
 // A sample's sixteen sub-steps (four per valve, in the order of the valves' lanes) in the
 // widest vectors the target has, up to sixteen lanes.
-using SubStepTag = hn::CappedTag<float, 16>;
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+using SubStepTag = hn::Full512<float>;
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+using SubStepTag = hn::Full256<float>;
+ #else
+using SubStepTag = hn::FixedTag<float, 4>;
+ #endif
 constexpr int subStepVectors = 16 / (int) hn::MaxLanes (SubStepTag());
 using SubStepVector = hn::Vec<SubStepTag>;
 struct SubSteps
@@ -179,8 +185,8 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
 
     for (int pass = 0; pass < samples + 3; ++pass)
     {
-        // The chains come first in each pass, so that they are never held up behind the
-        // shaping, which has enough independent work to fill the gaps.
+        // The two chains come first in each pass, so that their next steps are issued
+        // ahead of the shaping.
 
         // The level followers of sample m over its sub-steps u = last + delta k / 4.
         SubSteps uNext = u, lvNext = lv, driveNext = drive;
