@@ -19,6 +19,11 @@ static void runValveCalls (ValveCall* calls, int count, const orvo::Controls& c,
 {
     runValves (calls, count, c, sampleRate);
 }
+
+static void runValveGroup (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate)
+{
+    runValvesOver (valves, count, run, samples, sampleRate);
+}
 } // namespace HWY_NAMESPACE
 } // namespace meldra
 HWY_AFTER_NAMESPACE();
@@ -27,6 +32,7 @@ HWY_AFTER_NAMESPACE();
 namespace meldra
 {
 HWY_EXPORT (runValveCalls);
+HWY_EXPORT (runValveGroup);
 
 float Valve::run (float x, float drive, const orvo::Controls& c, float sampleRate) noexcept
 {
@@ -38,6 +44,11 @@ float Valve::run (float x, float drive, const orvo::Controls& c, float sampleRat
 void runAll (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept
 {
     HWY_DYNAMIC_DISPATCH (runValveCalls) (calls, count, c, sampleRate);
+}
+
+void runGroup (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (runValveGroup) (valves, count, run, samples, sampleRate);
 }
 } // namespace meldra
 #endif

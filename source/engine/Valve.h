@@ -35,4 +35,18 @@ struct ValveCall
 // vector lanes. Every result is exactly what Valve::run gives.
 void runAll (ValveCall* calls, int count, const orvo::Controls& c, float sampleRate) noexcept;
 
+// Up to four valves over up to sixteen consecutive samples, as the block loop runs them:
+// each sample's inputs and drives per valve, its smoothed controls, and the results.
+struct ValveRun
+{
+    static constexpr int maxSamples = 16, maxValves = 4;
+    float x[maxSamples][maxValves];
+    float drive[maxSamples][maxValves];
+    float bias[maxSamples], warmth[maxSamples], tubeMix[maxSamples], trim[maxSamples];
+    float result[maxSamples][maxValves];
+};
+
+// Runs a group through the block loop's own path, on the machine's SIMD target.
+void runGroup (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept;
+
 } // namespace meldra

@@ -1,6 +1,6 @@
-// Compiled once per SIMD target (included from a file that goes through
-// hwy/foreach_target.h): up to four valves for one sample, their sixteen sub-steps'
-// tanh and atan side by side in vector lanes.
+// Compiled once per SIMD target (included from files that go through
+// hwy/foreach_target.h): up to four valves over a group of samples, each sample's sixteen
+// sub-steps' shaping side by side in vector lanes.
 
 #if defined (ORVO_ENGINE_VALVE_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_VALVE_LANES_INL_H_
@@ -10,6 +10,7 @@
  #endif
 
 #include "Valve.h"
+#include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
@@ -23,32 +24,28 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The level followers run first, in order; once they have, every sub-step's shaping
-// depends only on its own inputs and runs in parallel; then the poles and the DC
-// tracker run in order again. Each value is formed exactly as the valve's description
-// orders it; only tanh and atan are the vector library's.
+// Each value is formed exactly as the valve's description orders it; only the tanh
+// difference (TanhDifference-inl.h) and atan are approximations.
 
-// One sub-step's shaping, for as many sub-steps as the vector has lanes.
+// A sub-step's v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a), a = b - 0.08 level,
+// for as many sub-steps as the vector has lanes; b = bias + 0.1 drive, G = 1 + 8 drive.
 template <class D, class V>
-HWY_INLINE V shapeSubSteps (D d, V u, V level, V bias, V inputGain, V shaperGain, float warmth) noexcept
+HWY_INLINE V tanhOfSubSteps (D d, V u, V level, V b, V inputGain, float warmth) noexcept
 {
-    const auto one = hn::Set (d, 1.0f);
-    const auto a = hn::Sub (bias, hn::Mul (hn::Set (d, 0.08f), level));
-    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (one, hn::Mul (hn::Set (d, 2.0f * warmth), level)));
-    const auto v = hn::Sub (hn::Tanh (d, hn::Add (driven, a)), hn::Tanh (d, a));
-    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (one, hn::Mul (hn::Set (d, 0.12f), v)));
+    const auto a = hn::Sub (b, hn::Mul (hn::Set (d, 0.08f), level));
+    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 2.0f * warmth), level)));
+    return orvo::HWY_NAMESPACE::tanhDifference (d, driven, a);
 }
 
-// Up to four valves over up to four consecutive samples: each sample's inputs, drives
-// and smoothed controls, and the results.
-struct ValveRun
+// A sub-step's z = atan (A v) (1 - 0.12 v), A = 1 + 2 drive.
+template <class D, class V>
+HWY_INLINE V atanOfSubSteps (D d, V v, V shaperGain) noexcept
 {
-    static constexpr int maxSamples = 16, maxValves = 4;
-    float x[maxSamples][maxValves];
-    float drive[maxSamples][maxValves];
-    float bias[maxSamples], warmth[maxSamples], tubeMix[maxSamples], trim[maxSamples];
-    float result[maxSamples][maxValves];
-};
+    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 0.12f), v)));
+}
+
+// The group the block loop hands over (Valve.h), named here for the per-target code.
+using ValveRun = meldra::ValveRun;
 
 #if HWY_TARGET == HWY_SCALAR
 
@@ -71,8 +68,8 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             {
                 const float u = k == 4 ? last + delta : last + delta * (float) k / 4.0f;
                 v.level += (std::abs (u) - v.level) * r;
-                const float z = hn::GetLane (shapeSubSteps (d, hn::Set (d, u), hn::Set (d, v.level), bias, inputGain,
-                                                            shaperGain, run.warmth[m]));
+                const auto tanhs = tanhOfSubSteps (d, hn::Set (d, u), hn::Set (d, v.level), bias, inputGain, run.warmth[m]);
+                const float z = hn::GetLane (atanOfSubSteps (d, tanhs, shaperGain));
                 v.stage1 += (z - v.stage1) * 0.42f;
                 v.stage2 += (v.stage1 - v.stage2) * 0.45f;
                 s += 0.25f * v.stage2;
@@ -86,17 +83,84 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
 
 #else
 
-// The valves side by side, one per lane, kept in registers from the followers to the
-// poles; each sample's sixteen sub-steps are shaped in the widest vectors the target has,
-// and the samples' shaping runs independently of each other.
+// A sample's sixteen sub-steps (four per valve, in the order of the valves' lanes) in the
+// widest vectors the target has, up to sixteen lanes.
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+using SubStepTag = hn::Full512<float>;
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+using SubStepTag = hn::Full256<float>;
+ #else
+using SubStepTag = hn::FixedTag<float, 4>;
+ #endif
+constexpr int subStepVectors = 16 / (int) hn::MaxLanes (SubStepTag());
+using SubStepVector = hn::Vec<SubStepTag>;
+struct SubSteps
+{
+    SubStepVector v[subStepVectors];
+};
+
+// The valves' four lanes of sub-steps k = 0 .. 3 side by side, and back.
+template <class V4>
+HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
+{
+    SubSteps w;
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const hn::Full256<float> d8;
+    w.v[0] = hn::Combine (SubStepTag(), hn::Combine (d8, v[3], v[2]), hn::Combine (d8, v[1], v[0]));
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+    w.v[0] = hn::Combine (SubStepTag(), v[1], v[0]);
+    w.v[1] = hn::Combine (SubStepTag(), v[3], v[2]);
+ #else
+    for (int k = 0; k < 4; ++k)
+        w.v[k] = v[k];
+ #endif
+    return w;
+}
+
+template <class V4>
+HWY_INLINE SubSteps widen (V4 v) noexcept
+{
+    const V4 four[4] = { v, v, v, v };
+    return widen (four);
+}
+
+template <class D4>
+HWY_INLINE void narrow (D4 d4, const SubSteps& w, hn::Vec<D4> (&v)[4]) noexcept
+{
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const hn::Full256<float> d8;
+    const auto low = hn::LowerHalf (d8, w.v[0]), high = hn::UpperHalf (d8, w.v[0]);
+    v[0] = hn::LowerHalf (d4, low);
+    v[1] = hn::UpperHalf (d4, low);
+    v[2] = hn::LowerHalf (d4, high);
+    v[3] = hn::UpperHalf (d4, high);
+ #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+    for (int k = 0; k < 4; k += 2)
+    {
+        v[k] = hn::LowerHalf (d4, w.v[k / 2]);
+        v[k + 1] = hn::UpperHalf (d4, w.v[k / 2]);
+    }
+ #else
+    (void) d4;
+    for (int k = 0; k < 4; ++k)
+        v[k] = w.v[k];
+ #endif
+}
+
+// The valves side by side, one per lane. A sample goes through four stages: the level
+// followers (a chain from sample to sample), the tanh difference, the atan, and the poles
+// with the DC tracker (a chain again). Each pass of the loop runs every stage on a
+// different sample, each on what the stage before gave in the pass before, so the two
+// chains overlap with the wide shaping of the samples in between, and every stage finds
+// its inputs ready.
 HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
 {
     const hn::FixedTag<float, 4> d4;
     using V4 = hn::Vec<decltype (d4)>;
+    const SubStepTag dw;
 
-    // Idle lanes shape silence.
+    // Idle lanes shape silence; their results land in the record's unused slots.
     HWY_ALIGN float last[4] {}, level[4] {}, stage1[4] {}, stage2[4] {}, dc[4] {};
-    HWY_ALIGN float x[ValveRun::maxSamples][4] {}, drive[ValveRun::maxSamples][4] {};
     for (int j = 0; j < count; ++j)
     {
         const auto& v = *valves[j];
@@ -105,82 +169,84 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         stage1[j] = v.stage1;
         stage2[j] = v.stage2;
         dc[j] = v.dcLevel;
-        for (int m = 0; m < samples; ++m)
-        {
-            x[m][j] = run.x[m][j];
-            drive[m][j] = run.drive[m][j];
-        }
     }
+    const auto live = hn::FirstN (d4, (size_t) count);
+    const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
 
     const auto r = hn::Set (d4, 30.0f / sampleRate);
-    V4 z[ValveRun::maxSamples][4];
-    V4 inputs[ValveRun::maxSamples];
     auto vlast = hn::Load (d4, last);
     auto follower = hn::Load (d4, level);
-    for (int m = 0; m < samples; ++m)
-    {
-        const auto vx = hn::Load (d4, x[m]), vdrive = hn::Load (d4, drive[m]);
-        inputs[m] = vx;
-        const auto delta = hn::Sub (vx, vlast);
-        const auto bias = hn::Add (hn::Set (d4, run.bias[m]), hn::Mul (hn::Set (d4, 0.1f), vdrive));
-        const auto inputGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 8.0f), vdrive));
-        const auto shaperGain = hn::Add (hn::Set (d4, 1.0f), hn::Mul (hn::Set (d4, 2.0f), vdrive));
-
-        V4 u[4], lv[4];
-        for (int k = 1; k <= 4; ++k)
-        {
-            u[k - 1] = k == 4 ? hn::Add (vlast, delta)
-                              : hn::Add (vlast, hn::Div (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 4.0f)));
-            follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (u[k - 1]), follower), r));
-            lv[k - 1] = follower;
-        }
-        vlast = vx;
-
-        const float warmth = run.warmth[m];
- #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-        const hn::Full512<float> d16;
-        const hn::Full256<float> d8;
-        const auto wide = [&] (const V4* v) { return hn::Combine (d16, hn::Combine (d8, v[3], v[2]), hn::Combine (d8, v[1], v[0])); };
-        const auto wideOf = [&] (V4 v) { return hn::Combine (d16, hn::Combine (d8, v, v), hn::Combine (d8, v, v)); };
-        const auto shaped = shapeSubSteps (d16, wide (u), wide (lv), wideOf (bias), wideOf (inputGain), wideOf (shaperGain), warmth);
-        const auto low = hn::LowerHalf (d8, shaped), high = hn::UpperHalf (d8, shaped);
-        z[m][0] = hn::LowerHalf (d4, low);
-        z[m][1] = hn::UpperHalf (d4, low);
-        z[m][2] = hn::LowerHalf (d4, high);
-        z[m][3] = hn::UpperHalf (d4, high);
- #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
-        const hn::Full256<float> d8;
-        const auto biasWide = hn::Combine (d8, bias, bias), inputWide = hn::Combine (d8, inputGain, inputGain);
-        const auto shaperWide = hn::Combine (d8, shaperGain, shaperGain);
-        for (int k = 0; k < 4; k += 2)
-        {
-            const auto shaped = shapeSubSteps (d8, hn::Combine (d8, u[k + 1], u[k]), hn::Combine (d8, lv[k + 1], lv[k]),
-                                               biasWide, inputWide, shaperWide, warmth);
-            z[m][k] = hn::LowerHalf (d4, shaped);
-            z[m][k + 1] = hn::UpperHalf (d4, shaped);
-        }
- #else
-        for (int k = 0; k < 4; ++k)
-            z[m][k] = shapeSubSteps (d4, u[k], lv[k], bias, inputGain, shaperGain, warmth);
- #endif
-    }
-
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
-    HWY_ALIGN float out[ValveRun::maxSamples][4];
-    for (int m = 0; m < samples; ++m)
+
+    // What each stage hands to the next, for the sample it worked on.
+    SubSteps u {}, lv {}, drive {};   // followers -> tanh difference
+    SubSteps v, drive2;      // tanh difference -> atan
+    SubSteps z;              // atan -> poles
+
+    for (int pass = 0; pass < samples + 3; ++pass)
     {
-        auto s = hn::Zero (d4);
-        for (int k = 0; k < 4; ++k)
+        // The two chains come first in each pass, so that their next steps are issued
+        // ahead of the shaping.
+
+        // The level followers of sample m over its sub-steps u = last + delta k / 4.
+        SubSteps uNext = u, lvNext = lv, driveNext = drive;
+        if (const int m = pass; m < samples)
         {
-            s1 = hn::Add (s1, hn::Mul (hn::Sub (z[m][k], s1), hn::Set (d4, 0.42f)));
-            s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
-            s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
+            const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
+            const auto delta = hn::Sub (vx, vlast);
+            V4 uk[4], lk[4];
+            for (int k = 1; k <= 4; ++k)
+            {
+                // delta * k / 4: the division by a power of two is exact as a product.
+                uk[k - 1] = k == 4 ? hn::Add (vlast, delta)
+                                   : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
+                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (uk[k - 1]), follower), r));
+                lk[k - 1] = follower;
+            }
+            vlast = vx;
+            uNext = widen (uk);
+            lvNext = widen (lk);
+            driveNext = widen (vdrive);
         }
-        vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
-        const auto vx = inputs[m];
-        hn::Store (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
-                                         hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
-                   d4, out[m]);
+
+        // The poles, the DC tracker and the blend of sample m.
+        if (const int m = pass - 3; m >= 0)
+        {
+            V4 zk[4];
+            narrow (d4, z, zk);
+            auto s = hn::Zero (d4);
+            for (int k = 0; k < 4; ++k)
+            {
+                s1 = hn::Add (s1, hn::Mul (hn::Sub (zk[k], s1), hn::Set (d4, 0.42f)));
+                s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
+                s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
+            }
+            vdc = hn::Add (vdc, hn::Div (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, 45.0f)), hn::Set (d4, sampleRate)));
+            const auto vx = laneInput (run.x[m]);
+            hn::StoreU (hn::Add (vx, hn::Mul (hn::Set (d4, run.tubeMix[m]),
+                                              hn::Sub (hn::Mul (hn::Sub (s, vdc), hn::Set (d4, run.trim[m])), vx))),
+                        d4, run.result[m]);
+        }
+
+        // The atan of sample m.
+        if (const int m = pass - 2; m >= 0 && m < samples)
+            for (int i = 0; i < subStepVectors; ++i)
+                z.v[i] = atanOfSubSteps (dw, v.v[i], hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 2.0f), drive2.v[i])));
+
+        // The tanh difference of sample m.
+        if (const int m = pass - 1; m >= 0 && m < samples)
+        {
+            for (int i = 0; i < subStepVectors; ++i)
+            {
+                const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive.v[i]));
+                const auto inputGain = hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 8.0f), drive.v[i]));
+                v.v[i] = tanhOfSubSteps (dw, u.v[i], lv.v[i], b, inputGain, run.warmth[m]);
+            }
+            drive2 = drive;
+        }
+        u = uNext;
+        lv = lvNext;
+        drive = driveNext;
     }
 
     hn::Store (follower, d4, level);
@@ -196,8 +262,6 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         v.stage2 = stage2[j];
         v.dcLevel = dc[j];
         v.lastInput = last[j];
-        for (int m = 0; m < samples; ++m)
-            run.result[m][j] = out[m][j];
     }
 }
 

@@ -5,6 +5,7 @@
 #include "VectorMath.h"
 #include "SineLanes-inl.h"
 #include "TapLanes-inl.h"
+#include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
@@ -18,29 +19,36 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// f of one or two arrays' elements, the second argument only if there is a second array.
 template <class Function>
-HWY_INLINE void overArray (const float* in, float* out, size_t count, Function f)
+HWY_INLINE void overArrays (const float* in, const float* in2, float* out, size_t count, Function f)
 {
+    const auto at = [&] (auto d, size_t i) { return f (d, hn::LoadU (d, in + i), hn::LoadU (d, (in2 != nullptr ? in2 : in) + i)); };
     const hn::ScalableTag<float> d;
     const size_t n = hn::Lanes (d);
     size_t i = 0;
     for (; i + n <= count; i += n)
-        hn::StoreU (f (d, hn::LoadU (d, in + i)), d, out + i);
+        hn::StoreU (at (d, i), d, out + i);
     // The tail one lane at a time.
     const hn::CappedTag<float, 1> d1;
     for (; i < count; ++i)
-        hn::StoreU (f (d1, hn::LoadU (d1, in + i)), d1, out + i);
+        hn::StoreU (at (d1, i), d1, out + i);
 }
 
 // Not noexcept: the dispatch table takes plain function types.
 static void tanhArray (const float* in, float* out, size_t count)
 {
-    overArray (in, out, count, [] (auto d, auto v) { return hn::Tanh (d, v); });
+    overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return hn::Tanh (d, v); });
 }
 
 static void atanArray (const float* in, float* out, size_t count)
 {
-    overArray (in, out, count, [] (auto d, auto v) { return hn::Atan (d, v); });
+    overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return hn::Atan (d, v); });
+}
+
+static void tanhDifferenceArray (const float* x, const float* a, float* out, size_t count)
+{
+    overArrays (x, a, out, count, [] (auto d, auto vx, auto va) { return tanhDifference (d, vx, va); });
 }
 
 static void sinArray (const float* in, float* out, size_t count)
@@ -70,6 +78,7 @@ HWY_EXPORT (tanhArray);
 HWY_EXPORT (atanArray);
 HWY_EXPORT (sinArray);
 HWY_EXPORT (tapBank);
+HWY_EXPORT (tanhDifferenceArray);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
@@ -78,6 +87,11 @@ void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYN
 float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept
 {
     return HWY_DYNAMIC_DISPATCH (tapBank) (line, delays, at);
+}
+
+void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (tanhDifferenceArray) (x, a, out, count);
 }
 } // namespace orvo
 #endif

@@ -16,4 +16,7 @@ void vectorSin (const float* in, float* out, size_t count) noexcept;
 // target; for checking it against tapBankAt.
 float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept;
 
+// The valves' tanh (x[i] + a[i]) - tanh (a[i]), as their shaping takes it.
+void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept;
+
 } // namespace orvo

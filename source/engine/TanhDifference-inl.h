@@ -1,0 +1,84 @@
+// Compiled once per SIMD target (included from files that go through hwy/foreach_target.h):
+// the valve's tanh (x + a) - tanh (a) in vector lanes, from one exponential of each argument
+// and one division instead of two tanh with a division each.
+
+#if defined (ORVO_ENGINE_TANH_DIFFERENCE_INL_H_) == defined (HWY_TARGET_TOGGLE)
+ #ifdef ORVO_ENGINE_TANH_DIFFERENCE_INL_H_
+  #undef ORVO_ENGINE_TANH_DIFFERENCE_INL_H_
+ #else
+  #define ORVO_ENGINE_TANH_DIFFERENCE_INL_H_
+ #endif
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace orvo
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// e^y as 2^k (1 + p), for |y| <= 40: k = y / ln 2 rounded to nearest, p = e^r - 1 for the
+// rest r = y - k ln 2, |r| <= ln 2 / 2.
+template <class V>
+struct ExpParts
+{
+    V scale;   // 2^k
+    V p;       // e^r - 1
+};
+
+template <class D, class V>
+HWY_INLINE ExpParts<V> expParts (D d, V y) noexcept
+{
+    const hn::RebindToSigned<D> di;
+
+    // Adding 1.5 * 2^23 rounds y / ln 2 to an integer k held in the low mantissa bits.
+    const auto shifter = hn::Set (d, 12582912.0f);
+    const auto t = hn::MulAdd (y, hn::Set (d, 1.44269504088896341f), shifter);
+    const auto k = hn::Sub (t, shifter);
+    // ln 2 in two parts, the first with enough trailing zeros that k times it is exact.
+    auto r = hn::NegMulAdd (k, hn::Set (d, 0.693145751953125f), y);
+    r = hn::NegMulAdd (k, hn::Set (d, 1.428606765330187045e-6f), r);
+
+    // e^r - 1 = r + r^2 c (r): c a minimax polynomial of degree 5 (Highway's for its exp).
+    const auto r2 = hn::Mul (r, r);
+    const auto c01 = hn::MulAdd (hn::Set (d, 0.166666671633720397949219f), r, hn::Set (d, 0.5f));
+    const auto c23 = hn::MulAdd (hn::Set (d, 0.00833336077630519866943359f), r, hn::Set (d, 0.0416664853692054748535156f));
+    const auto c45 = hn::MulAdd (hn::Set (d, 0.000198527617612853646278381f), r, hn::Set (d, 0.00139304355252534151077271f));
+    const auto c = hn::MulAdd (hn::MulAdd (c45, r2, c23), r2, c01);
+    const auto p = hn::MulAdd (c, r2, r);
+
+    // 2^k: the low bits of t are k (1.5 * 2^23 has none set below bit 22), so k + 127
+    // shifted into the exponent field; |k| <= 58 keeps it a normal number.
+    const auto scale = hn::BitCast (d, hn::ShiftLeft<23> (hn::Add (hn::BitCast (di, t), hn::Set (di, 127))));
+    return { scale, p };
+}
+
+// tanh (x + a) - tanh (a) = 2 A E / ((A + 1) (A B + 1)) with A = e^(2a), B = e^(2x) and
+// E = B - 1 taken as 2^k p + (2^k - 1): no cancellation between two tanh, so within a few
+// ulps of the difference itself, and exactly 0 for x = 0. The denominator is a product of
+// sums of positive terms, never 0.
+// Beyond |a| = 10 tanh (a) is +-1 in single precision: a is clamped there and x (unless 0)
+// moved by as much, which keeps x + a; beyond |x| = 20 (after the move) both tanh are
+// saturated. So no exponent exceeds 40 and nothing overflows, whatever the arguments.
+template <class D, class V>
+HWY_INLINE V tanhDifference (D d, V x, V a) noexcept
+{
+    const auto one = hn::Set (d, 1.0f), aLimit = hn::Set (d, 10.0f), xLimit = hn::Set (d, 20.0f);
+    const auto aIn = hn::Max (hn::Min (a, aLimit), hn::Neg (aLimit));
+    const auto moved = hn::Add (x, hn::IfThenZeroElse (hn::Eq (x, hn::Zero (d)), hn::Sub (a, aIn)));
+    const auto xIn = hn::Max (hn::Min (moved, xLimit), hn::Neg (xLimit));
+    const auto ex = expParts (d, hn::Add (xIn, xIn));
+    const auto ea = expParts (d, hn::Add (aIn, aIn));
+    const auto e = hn::MulAdd (ex.scale, ex.p, hn::Sub (ex.scale, one));
+    const auto b = hn::MulAdd (ex.scale, ex.p, ex.scale);
+    const auto big = hn::MulAdd (ea.scale, ea.p, ea.scale);
+    const auto ae = hn::Mul (big, e);
+    return hn::Div (hn::Add (ae, ae), hn::Mul (hn::Add (big, one), hn::Add (hn::Mul (big, b), one)));
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace orvo
+HWY_AFTER_NAMESPACE();
+
+#endif
