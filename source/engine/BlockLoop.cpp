@@ -457,8 +457,9 @@ struct Ahead
     }
 
     // "Ensemble": the six taps' read distances of both channels side by side in lanes (channel
-    // 0's taps, two idle lanes, channel 1's, two idle lanes), each as tapDelays forms it; gives the
-    // shortest of them as the read clamps it.
+    // 0's taps, two idle lanes, channel 1's, two idle lanes): tap i reads at
+    // delaySamples + (0.65 i + m_i) sampleRate / 1000, m_i = cvLevel (1.7 shape_i + 0.35 fastSine_i),
+    // or cvLevel 1.7 cv with the CV input in use. Gives the shortest of them as the read clamps it.
     float tapDistances (SampleAhead& s, int m, const float (&longest)[2]) const noexcept
     {
         constexpr size_t lanes = 16;

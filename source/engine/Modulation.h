@@ -49,7 +49,6 @@ struct ModulationBlock
     float baseDelayMs;
     bool cvConnected;
     float cv;          // limited to -1 .. +1
-    float tapFastSines[6];   // sin (2 pi (fastPhase + offset_i)) of this sample, the same for both channels' taps
 };
 
 ChannelModulation channelModulation (int channel, const Modulation& m, const ModulationBlock& b,

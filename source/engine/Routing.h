@@ -17,13 +17,9 @@ namespace orvo
 float feedbackGain (float feedbackAmount, float drive, const Controls& snap, const Controls& smoothed,
                     float resonanceFactor) noexcept;
 
-// "Ensemble": six taps 0.65 ms apart behind the channel's delay (delaySamples), each modulated
-// with its own phase offset (or all by the CV input), averaged. In two steps: the six
-// read distances, given the main waveform at each tap's phase (lfoShape of
-// frac (phase + offset_i)), the fast oscillator's sines at the six offsets (in b) and the
-// smoothed cvLevel; then their average, read as if the line's write position were at.
-void tapDelays (float delaySamples, const float (&shapes)[6], const ModulationBlock& b,
-                float cvLevel, float sampleRate, float (&delays)[6]) noexcept;
+// "Ensemble": six taps 0.65 ms apart behind the channel's delay, each modulated with its
+// own phase offset (or all by the CV input), averaged: the block loop works out the six read
+// distances; this reads them, as if the line's write position were at.
 float tapBankAt (const BbdLine& line, const float* delays, int at) noexcept;   // delays: the six
 
 // Which of a line's valves the tube path puts to work.
@@ -72,17 +68,6 @@ inline float feedbackGain (float feedbackAmount, float drive, const Controls& sn
     }
 
     return g;
-}
-
-inline void tapDelays (float delaySamples, const float (&shapes)[6], const ModulationBlock& b,
-                float cvLevel, float sampleRate, float (&delays)[6]) noexcept
-{
-    for (int i = 0; i < 6; ++i)
-    {
-        const float mi = b.cvConnected ? cvLevel * 1.7f * b.cv
-                                       : cvLevel * (1.7f * shapes[i] + 0.35f * b.tapFastSines[i]);
-        delays[i] = delaySamples + (0.65f * (float) i + mi) * sampleRate / 1000.0f;
-    }
 }
 
 inline float tapBankAt (const BbdLine& line, const float* delays, int at) noexcept
