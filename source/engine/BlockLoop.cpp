@@ -83,11 +83,10 @@ HWY_INLINE void tanhOf (float* values, int count) noexcept
 }
 
 // What one sample needs that does not depend on the fed-back signal, besides what the
-// vector stages keep in lanes: its inputs, oscillators, line inputs, clock timing and
+// vector stages keep in lanes: its oscillators, line inputs, clock timing and
 // read distances.
 struct SampleAhead
 {
-    float dry[2];
     float lfoPhase, fastPhase, shValue, shPrevious;   // the oscillators after this sample's step
     float phase[2];
     BbdLine::Input input[2];
@@ -154,6 +153,7 @@ struct Ahead
     HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
     HWY_ALIGN float cv[chunkSize] {};                     // limited to -1 .. +1
     HWY_ALIGN float shValue[chunkSize] {}, baseDelay[chunkSize] {}, modNow[chunkSize] {};
+    HWY_ALIGN Lanes dryLanes {};   // the dry inputs, limited
 
     void start() noexcept
     {
@@ -247,11 +247,11 @@ struct Ahead
             s.shValue = shValue[m] = modulation.shValue;
             s.shPrevious = modulation.shPrevious;
 
-            s.dry[0] = dryValue (inL);
-            s.dry[1] = dryValue (inR);
+            dryLanes[0][m] = dryValue (inL);
+            dryLanes[1][m] = dryValue (inR);
             for (int ch = 0; ch < 2; ++ch)
             {
-                x[ch][m] = s.dry[ch] * glideNow[gInLevel] * 1.6f;
+                x[ch][m] = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
                 overload[ch][m] = e.lines[ch].overloadStep (x[ch][m], sampleRate);
             }
 
@@ -549,7 +549,7 @@ HWY_INLINE void filterLines (LineFilters (&f)[2], const Ahead& a, const SampleAh
 // stored before the next group reads. A read closer than that makes a group of one sample,
 // which runs exactly in the original order. Gives each sample's wet pair.
 HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
-                              int count, meldra::Valve* const* valves, int numValves, float (*wet)[2]) noexcept
+                              int count, meldra::Valve* const* valves, int numValves, float (&wet)[2][chunkSize]) noexcept
 {
     constexpr int maxGroup = meldra::HWY_NAMESPACE::ValveRun::maxSamples;
     const float sampleRate = e.sampleRate;
@@ -613,7 +613,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
             {
                 const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
                 const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                wet[first + m][ch] = tonePathsOn (filters[ch], returned, output, a.colour[ch][first + m], snap, sampleRate);
+                wet[ch][first + m] = tonePathsOn (filters[ch], returned, output, a.colour[ch][first + m], snap, sampleRate);
             }
             if (first + m + 1 < count)
                 filterLines (filters, a, q, first + m + 1, k.crossReturn, stored[writes++]);
@@ -628,6 +628,41 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
     }
     for (int ch = 0; ch < 2; ++ch)
         filters[ch].copyTo (lines[ch]);
+}
+
+// stereoOut for the chunk's samples in vector lanes: the same formulas, each value formed in
+// the same order; a vector with a sample the soft limit bends takes the scalar limit.
+HWY_INLINE void mixOut (const Ahead& a, const BlockConstants& k, const float (&wet)[2][chunkSize], int count,
+                        float (&out)[chunkSize][2]) noexcept
+{
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype (d)>;
+    const auto zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+    {
+        const auto left = hn::Load (d, wet[0] + i);
+        auto right = hn::Load (d, wet[1] + i);
+        if (k.invertRight)
+            right = hn::Neg (right);
+        const auto mid = hn::Mul (hn::Add (left, right), half);
+        const auto side = hn::Mul (hn::Mul (hn::Sub (left, right), half), hn::Load (d, a.smoothed[gWidth] + i));
+        const auto dryWet = hn::Load (d, a.smoothed[gDryWet] + i), output = hn::Load (d, a.smoothed[gOutput] + i);
+        const auto mix = [&] (V dry, V wetValue, V offset)
+        {
+            const auto v = hn::Add (dryWet, offset);
+            const auto m = hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v));
+            return hn::Mul (hn::Add (hn::Mul (hn::Sub (one, m), dry), hn::Mul (m, wetValue)), output);
+        };
+        const auto yL = mix (hn::Load (d, a.dryLanes[0] + i), hn::Add (mid, side), hn::Load (d, a.mixOffset[0] + i));
+        const auto yR = mix (hn::Load (d, a.dryLanes[1] + i), hn::Sub (mid, side), hn::Load (d, a.mixOffset[1] + i));
+        hn::StoreInterleaved2 (yL, yR, d, &out[i][0]);
+
+        const auto bent = hn::Set (d, 0.9f);
+        if (! hn::AllFalse (d, hn::Or (hn::Ge (hn::Abs (yL), bent), hn::Ge (hn::Abs (yR), bent))))
+            for (size_t m = i; m < i + hn::Lanes (d) && m < (size_t) count; ++m)
+                for (auto& y : out[m])
+                    y = softLimit (y);
+    }
 }
 
 // Runs the block a chunk at a time: the chunk's samples worked out ahead, the loop
@@ -663,25 +698,14 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
 
     SampleAhead q[chunkSize] {};   // idle lanes included
     ahead.start();
-    float wet[chunkSize][2];
-    float out[chunkSize][2];
+    HWY_ALIGN float wet[2][chunkSize] {};
+    HWY_ALIGN float out[chunkSize][2] {};
     for (int from = 0; from < n; from += chunkSize)
     {
         const int count = std::min (chunkSize, n - from);
         ahead.run (from, count, q);
         throughLines (e, snap, k, ahead, q, count, valves, numValves, wet);
-
-        for (int m = 0; m < count; ++m)
-        {
-            const auto& s = q[m];
-            float right = wet[m][1];
-            if (k.invertRight)
-                right = -right;
-            const auto y = stereoOut ({ wet[m][0], right }, { s.dry[0], s.dry[1] }, { ahead.mixOffset[0][m], ahead.mixOffset[1][m] },
-                                      ahead.smoothed[gWidth][m], ahead.smoothed[gDryWet][m], ahead.smoothed[gOutput][m]);
-            out[m][0] = y.left;
-            out[m][1] = y.right;
-        }
+        mixOut (ahead, k, wet, count, out);
 
         e.analysis.accumulate (out, count, sampleRate);
 

@@ -163,12 +163,12 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     HWY_ALIGN float last[4] {}, level[4] {}, stage1[4] {}, stage2[4] {}, dc[4] {};
     for (int j = 0; j < count; ++j)
     {
-        const auto& v = *valves[j];
-        last[j] = v.lastInput;
-        level[j] = v.level;
-        stage1[j] = v.stage1;
-        stage2[j] = v.stage2;
-        dc[j] = v.dcLevel;
+        const auto& valve = *valves[j];
+        last[j] = valve.lastInput;
+        level[j] = valve.level;
+        stage1[j] = valve.stage1;
+        stage2[j] = valve.stage2;
+        dc[j] = valve.dcLevel;
     }
     const auto live = hn::FirstN (d4, (size_t) count);
     const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
@@ -256,12 +256,12 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     hn::Store (vlast, d4, last);
     for (int j = 0; j < count; ++j)
     {
-        auto& v = *valves[j];
-        v.level = level[j];
-        v.stage1 = stage1[j];
-        v.stage2 = stage2[j];
-        v.dcLevel = dc[j];
-        v.lastInput = last[j];
+        auto& valve = *valves[j];
+        valve.level = level[j];
+        valve.stage1 = stage1[j];
+        valve.stage2 = stage2[j];
+        valve.dcLevel = dc[j];
+        valve.lastInput = last[j];
     }
 }
 
