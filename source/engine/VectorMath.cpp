@@ -41,6 +41,11 @@ static void tanhArray (const float* in, float* out, size_t count)
     overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return hn::Tanh (d, v); });
 }
 
+static void expArray (const float* in, float* out, size_t count)
+{
+    overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return hn::Exp (d, v); });
+}
+
 static void atanArray (const float* in, float* out, size_t count)
 {
     overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return hn::Atan (d, v); });
@@ -76,12 +81,14 @@ namespace orvo
 {
 HWY_EXPORT (tanhArray);
 HWY_EXPORT (atanArray);
+HWY_EXPORT (expArray);
 HWY_EXPORT (sinArray);
 HWY_EXPORT (tapBank);
 HWY_EXPORT (tanhDifferenceArray);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
+void vectorExp (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (expArray) (in, out, count); }
 void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
 
 float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept

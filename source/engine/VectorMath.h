@@ -6,10 +6,11 @@ namespace orvo
 {
 struct BbdLine;
 
-// The vector tanh, atan and sin the engine's valves, line and tap bank use, over whole
-// arrays, on the machine's SIMD target; for checking them against the library.
+// The vector tanh, atan, exp and sin the engine's valves, line, oscillators and tap bank
+// use, over whole arrays, on the machine's SIMD target; for checking them against the library.
 void vectorTanh (const float* in, float* out, size_t count) noexcept;
 void vectorAtan (const float* in, float* out, size_t count) noexcept;
+void vectorExp (const float* in, float* out, size_t count) noexcept;
 void vectorSin (const float* in, float* out, size_t count) noexcept;
 
 // The block loop's tap bank read (six reads in vector lanes), on the machine's SIMD
