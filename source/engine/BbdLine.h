@@ -88,6 +88,12 @@ struct BbdLine
 
     // The same, as if the write position were at.
     float readAt (float d, int at) const noexcept;
+
+    // The distance a read of d takes: d clamped to 1 .. L-2; NaN reads the newest sample.
+    float readDistance (float d) const noexcept
+    {
+        return ! (d >= 1.0f) ? 1.0f : std::min (d, (float) ((int) store.size() - 2));
+    }
 };
 
 // The mode's longest delay: 10 ms in "Flanger", else 200 or 20 ms by range.
@@ -191,7 +197,7 @@ inline void BbdLine::storeSample (float sample) noexcept
 inline float BbdLine::readAt (float d, int at) const noexcept
 {
     const int length = (int) store.size();
-    const float r = ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2)); // NaN reads the newest sample
+    const float r = readDistance (d);
     float pos = (float) at - r;
     if (pos < 0.0f)
         pos += (float) length;

@@ -83,14 +83,12 @@ HWY_INLINE void tanhOf (float* values, int count) noexcept
 }
 
 // What one sample needs that does not depend on the fed-back signal, besides what the
-// vector stages keep in lanes: its oscillators, line inputs, clock timing and
-// read distances.
+// vector stages keep in lanes: its oscillators, clock noise, clock timing and read
+// distances.
 struct SampleAhead
 {
-    float lfoPhase, fastPhase, shValue, shPrevious;   // the oscillators after this sample's step
+    float lfoPhase, fastPhase, shPrevious;   // the oscillators after this sample's step (the hold value in Ahead)
     float phase[2];
-    BbdLine::Input input[2];
-    float saturated[2];
     float noiseDraw[2];
     BbdLine::Timing timing[2];
     // Per channel: the six taps, then two idle lanes, so that both channels fill a vector.
@@ -147,7 +145,7 @@ struct Ahead
     HWY_ALIGN float glideNow[glideLanes] {}, glideTarget[glideLanes] {};
     HWY_ALIGN float sines[3][chunkSize] {};   // both channels' main waveforms, the fast sine
     HWY_ALIGN float tapSines[chunkSize][3][6] {};   // per sample: the fast sines, then each channel's
-    HWY_ALIGN float saturated[chunkSize][2] {};
+    HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies
     HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
     HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {};
     HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
@@ -177,14 +175,14 @@ struct Ahead
         e.baseDelayMs = baseDelay[count - 1];
     }
 
-    static Modulation oscillatorsOf (const SampleAhead& s) noexcept
+    Modulation oscillatorsOf (const SampleAhead* q, int m) const noexcept
     {
-        Modulation m;
-        m.lfoPhase = s.lfoPhase;
-        m.fastPhase = s.fastPhase;
-        m.shValue = s.shValue;
-        m.shPrevious = s.shPrevious;
-        return m;
+        Modulation o;
+        o.lfoPhase = q[m].lfoPhase;
+        o.fastPhase = q[m].fastPhase;
+        o.shValue = shValue[m];
+        o.shPrevious = q[m].shPrevious;
+        return o;
     }
 
     // Inputs, glides, oscillators, the input envelopes and the random draws, in order.
@@ -197,14 +195,12 @@ struct Ahead
 
         // Controls at rest: one step no longer moves any of them, so none moves in this
         // chunk; their values are filled in at once.
+        const auto stepped = [&] (size_t j) { const auto v = hn::Load (d, glideNow + j);
+                                              return hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide)); };
         const hn::RebindToSigned<decltype (d)> di;
         bool resting = true;
         for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
-        {
-            const auto v = hn::Load (d, glideNow + j);
-            const auto next = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
-            resting = resting && hn::AllTrue (di, hn::Eq (hn::BitCast (di, next), hn::BitCast (di, v)));
-        }
+            resting = resting && hn::AllTrue (di, hn::Eq (hn::BitCast (di, stepped (j)), hn::BitCast (di, hn::Load (d, glideNow + j))));
         if (resting)
         {
             const hn::ScalableTag<float> dc;
@@ -230,11 +226,7 @@ struct Ahead
             if (! resting)
             {
                 for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
-                {
-                    auto v = hn::Load (d, glideNow + j);
-                    v = hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide));
-                    hn::Store (v, d, glideNow + j);
-                }
+                    hn::Store (stepped (j), d, glideNow + j);
                 for (int j = 0; j < numGliding; ++j)
                     smoothed[j][m] = glideNow[j];
             }
@@ -244,7 +236,7 @@ struct Ahead
             modulation.advance (rate, snap.fast, sampleRate, e.random);
             s.lfoPhase = modulation.lfoPhase;
             s.fastPhase = modulation.fastPhase;
-            s.shValue = shValue[m] = modulation.shValue;
+            shValue[m] = modulation.shValue;
             s.shPrevious = modulation.shPrevious;
 
             dryLanes[0][m] = dryValue (inL);
@@ -262,7 +254,7 @@ struct Ahead
     }
 
     // The input lowpass and its saturated copy: the coefficients in lanes, the filters in order.
-    void inputFilters (int count, SampleAhead* q) noexcept
+    void inputFilters (int count) noexcept
     {
         const hn::ScalableTag<float> d;
         const auto sampleRate = hn::Set (d, e.sampleRate);
@@ -275,14 +267,9 @@ struct Ahead
             {
                 auto& line = e.lines[ch];
                 line.lowpassStep (x[ch][m], coefficient[ch][m]);
-                q[m].input[ch] = { x[ch][m], overload[ch][m] };
                 saturated[m][ch] = line.inputTanhArgument();
             }
-
         tanhOf (&saturated[0][0], 2 * count);
-        for (int m = 0; m < count; ++m)
-            for (int ch = 0; ch < 2; ++ch)
-                q[m].saturated[ch] = saturated[m][ch];
     }
 
     // The base delay and both channels' modulation; the sines of a stage taken together,
@@ -294,7 +281,7 @@ struct Ahead
         {
             auto& s = q[m];
             baseDelay[m] = orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
-            const auto at = oscillatorsOf (s);
+            const auto at = oscillatorsOf (q, m);
             for (int ch = 0; ch < 2; ++ch)
             {
                 s.phase[ch] = channelPhase (ch, at, snap);
@@ -374,7 +361,7 @@ struct Ahead
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
-            const auto at = oscillatorsOf (s);
+            const auto at = oscillatorsOf (q, m);
             for (int t = 0; t < 6; ++t)
             {
                 tapSines[m][0][t] = twoPi * (s.fastPhase + offsets[t]);
@@ -438,20 +425,19 @@ struct Ahead
                 e.lines[ch].stepClock (t);
             }
 
-        const float longest[2] = { (float) ((int) e.lines[0].store.size() - 2), (float) ((int) e.lines[1].store.size() - 2) };
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
             if (k.ensemble)
             {
-                s.nearest = tapDistances (s, m, longest);
+                s.nearest = tapDistances (s, m);
                 continue;
             }
             s.nearest = 1.0e30f;
             for (int ch = 0; ch < 2; ++ch)
             {
-                const float dist = s.delays[ch][0] = delaySamples[ch][m];
-                s.nearest = std::min (s.nearest, ! (dist >= 1.0f) ? 1.0f : std::min (dist, longest[ch]));
+                s.delays[ch][0] = delaySamples[ch][m];
+                s.nearest = std::min (s.nearest, e.lines[ch].readDistance (delaySamples[ch][m]));
             }
         }
     }
@@ -460,7 +446,7 @@ struct Ahead
     // 0's taps, two idle lanes, channel 1's, two idle lanes): tap i reads at
     // delaySamples + (0.65 i + m_i) sampleRate / 1000, m_i = cvLevel (1.7 shape_i + 0.35 fastSine_i),
     // or cvLevel 1.7 cv with the CV input in use. Gives the shortest of them as the read clamps it.
-    float tapDistances (SampleAhead& s, int m, const float (&longest)[2]) const noexcept
+    float tapDistances (SampleAhead& s, int m) const noexcept
     {
         constexpr size_t lanes = 16;
         HWY_ALIGN static constexpr float tapIndex[lanes] = { 0, 1, 2, 3, 4, 5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0 };
@@ -487,7 +473,8 @@ struct Ahead
                                                       hn::Set (d, 1000.0f)));
             hn::StoreU (dist, d, out + i);
 
-            const auto limit = hn::IfThenElse (second, hn::Set (d, longest[1]), hn::Set (d, longest[0]));
+            const auto limit = hn::IfThenElse (second, hn::Set (d, (float) ((int) e.lines[1].store.size() - 2)),
+                                               hn::Set (d, (float) ((int) e.lines[0].store.size() - 2)));
             const auto clamped = hn::IfThenElse (hn::Ge (dist, one), hn::Min (dist, limit), one);
             nearest = hn::Min (nearest, hn::IfThenElse (hn::Lt (channel, hn::Set (d, 2.0f)), clamped, hn::Set (d, 1.0e30f)));
         }
@@ -497,7 +484,7 @@ struct Ahead
     void run (int from, int count, SampleAhead* q) noexcept
     {
         stepStates (from, count, q);
-        inputFilters (count, q);
+        inputFilters (count);
         modulate (count, q);
         clock (count, q);
     }
@@ -537,7 +524,7 @@ HWY_INLINE void filterLines (LineFilters (&f)[2], const Ahead& a, const SampleAh
 {
     const float feedback[2] = { f[0].feedbackSample, f[1].feedbackSample };
     for (int ch = 0; ch < 2; ++ch)
-        stored[ch] = filterStageOn (f[ch], q[m].input[ch], q[m].saturated[ch], a.gain[ch][m],
+        stored[ch] = filterStageOn (f[ch], { a.x[ch][m], a.overload[ch][m] }, a.saturated[m][ch], a.gain[ch][m],
                                     feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
 }
 
