@@ -72,12 +72,15 @@ struct BbdLine
     // steps without state (the coefficients) for many samples at once, in the same formulas:
     // - overloadStep: the input envelope, given x; gives k;
     // - lowpassStep: the input lowpass, given x and its coefficient for k;
-    // - glideDelay: the delay glide towards delayTarget;
+    // - glideDelay: the delay glide towards delayTarget (glideDelayBy: with the coefficient
+    //   glideCoefficient gave, for a caller that keeps it over many samples);
     // - stepClock: the clock phase and edge, given t.inc.
     float overloadStep (float x, float sampleRate) noexcept;
     void lowpassStep (float x, float coefficient) noexcept   { inputLowpass += (x - inputLowpass) * coefficient; }
     static float delayTarget (float delayMs, float maxMs, float sampleRate) noexcept;
     void glideDelay (float target, float sampleRate) noexcept;
+    float glideCoefficient (float sampleRate) noexcept   { return delayGlide (sampleRate, [] (float rate) { return std::min (1.0f, 500.0f / rate); }); }
+    void glideDelayBy (float target, float coefficient) noexcept;
     void stepClock (Timing& t) noexcept;
     float filterStage (Input in, float saturated, float feedbackGain, float feedbackValue,
                        float noiseDraw, const Timing& t) noexcept;
@@ -134,10 +137,15 @@ inline float BbdLine::delayTarget (float delayMs, float maxMs, float sr) noexcep
 
 inline void BbdLine::glideDelay (float target, float sr) noexcept
 {
+    glideDelayBy (target, glideCoefficient (sr));
+}
+
+inline void BbdLine::glideDelayBy (float target, float coefficient) noexcept
+{
     if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
         delaySamples = target;
     else
-        delaySamples += (target - delaySamples) * delayGlide (sr, [] (float rate) { return std::min (1.0f, 500.0f / rate); });
+        delaySamples += (target - delaySamples) * coefficient;
 }
 
 inline void BbdLine::stepClock (Timing& t) noexcept

@@ -147,11 +147,12 @@ struct Ahead
     HWY_ALIGN float tapSines[chunkSize][3][6] {};   // per sample: the fast sines, then each channel's
     HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies
     HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
-    HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {};
+    HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {}, toneCoefficient {};
     HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
     HWY_ALIGN float cv[chunkSize] {};                     // limited to -1 .. +1
     HWY_ALIGN float shValue[chunkSize] {}, baseDelay[chunkSize] {}, modNow[chunkSize] {};
     HWY_ALIGN Lanes dryLanes {};   // the dry inputs, limited
+    bool resting = false;          // whether no gliding control moves in this chunk
 
     void start() noexcept
     {
@@ -198,7 +199,7 @@ struct Ahead
         const auto stepped = [&] (size_t j) { const auto v = hn::Load (d, glideNow + j);
                                               return hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide)); };
         const hn::RebindToSigned<decltype (d)> di;
-        bool resting = true;
+        resting = true;
         for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
             resting = resting && hn::AllTrue (di, hn::Eq (hn::BitCast (di, stepped (j)), hn::BitCast (di, hn::Load (d, glideNow + j))));
         if (resting)
@@ -208,6 +209,12 @@ struct Ahead
                 for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
                     hn::Store (hn::Set (dc, glideNow[j]), dc, smoothed[j] + m);
         }
+
+        // The oscillators' increments, kept while their rates rest.
+        const auto rateNow = [&] { return k.freeRate ? 0.1f * e.ratePower (glideNow[gModFreq], [] (float f) { return std::pow (300.0f, f); })
+                                                     : k.syncedRate; };
+        const bool rateRests = resting || ! k.freeRate;
+        const auto restingSteps = rateRests ? modulation.steps (rateNow(), snap.fast, sampleRate) : Modulation::Steps {};
 
         for (int m = 0; m < count; ++m)
         {
@@ -231,9 +238,7 @@ struct Ahead
                     smoothed[j][m] = glideNow[j];
             }
 
-            const float rate = k.freeRate ? 0.1f * e.ratePower (glideNow[gModFreq], [] (float f) { return std::pow (300.0f, f); })
-                                          : k.syncedRate;
-            modulation.advance (rate, snap.fast, sampleRate, e.random);
+            modulation.advanceBy (rateRests ? restingSteps : modulation.steps (rateNow(), snap.fast, sampleRate), e.random);
             s.lfoPhase = modulation.lfoPhase;
             s.fastPhase = modulation.fastPhase;
             shValue[m] = modulation.shValue;
@@ -277,10 +282,12 @@ struct Ahead
     void modulate (int count, SampleAhead* q) noexcept
     {
         const bool sine = isSineShape (mb.shape);
+        const bool delayRests = resting || ! isStep (snap.syncTime, 0.0f);
+        const float restingDelay = delayRests ? orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][0], maxMs, k.msPerBeat, e.lawPower) : 0.0f;
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
-            baseDelay[m] = orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
+            baseDelay[m] = delayRests ? restingDelay : orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
             const auto at = oscillatorsOf (q, m);
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -297,6 +304,7 @@ struct Ahead
         for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
             for (int ch = 0; ch < 2; ++ch)
                 routeModulation (d, ch, i);
+        toneCoefficients (count);
 
         if (k.ensemble && ! mb.cvConnected)
             tapWaves (count, q);
@@ -354,6 +362,22 @@ struct Ahead
         hn::Store (g, d, gain[ch] + i);
     }
 
+    // The tone filters' coefficients, kept while the colour rests.
+    void toneCoefficients (int count) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& memo = e.lines[ch].toneCoefficient;
+            const float* c = colour[ch];
+            float* tc = toneCoefficient[ch];
+            if (std::all_of (c, c + count, [&] (float v) { return bitsOf (v) == bitsOf (c[0]); }))
+                std::fill (tc, tc + count, memo (c[0], e.sampleRate, toneCoefficientOf));
+            else
+                for (int m = 0; m < count; ++m)
+                    tc[m] = memo (c[m], e.sampleRate, toneCoefficientOf);
+        }
+    }
+
     // "Ensemble": the taps' waveform values and the fast oscillator's sines at the six offsets.
     void tapWaves (int count, SampleAhead* q) noexcept
     {
@@ -400,12 +424,16 @@ struct Ahead
             for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
                 hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
 
-        for (int m = 0; m < count; ++m)
-            for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& line = e.lines[ch];
+            const float glide = line.glideCoefficient (rate);
+            for (int m = 0; m < count; ++m)
             {
-                e.lines[ch].glideDelay (target[ch][m], rate);
-                delaySamples[ch][m] = e.lines[ch].delaySamples;
+                line.glideDelayBy (target[ch][m], glide);
+                delaySamples[ch][m] = line.delaySamples;
             }
+        }
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
@@ -496,12 +524,11 @@ struct LineFilters
 {
     float antiAlias1, antiAlias2, held, lastFiltered, reconstruct;
     float returnTone, outputTone, feedbackSample;
-    FloatMemo toneCoefficient;
 
     explicit LineFilters (const BbdLine& l) noexcept
         : antiAlias1 (l.antiAlias1), antiAlias2 (l.antiAlias2), held (l.held), lastFiltered (l.lastFiltered),
           reconstruct (l.reconstruct), returnTone (l.returnTone), outputTone (l.outputTone),
-          feedbackSample (l.feedbackSample), toneCoefficient (l.toneCoefficient) {}
+          feedbackSample (l.feedbackSample) {}
 
     void copyTo (BbdLine& l) const noexcept
     {
@@ -513,7 +540,6 @@ struct LineFilters
         l.returnTone = returnTone;
         l.outputTone = outputTone;
         l.feedbackSample = feedbackSample;
-        l.toneCoefficient = toneCoefficient;
     }
 };
 
@@ -600,7 +626,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
             {
                 const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
                 const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                wet[ch][first + m] = tonePathsOn (filters[ch], returned, output, a.colour[ch][first + m], snap, sampleRate);
+                wet[ch][first + m] = tonePathsWith (filters[ch], returned, output, a.toneCoefficient[ch][first + m], snap);
             }
             if (first + m + 1 < count)
                 filterLines (filters, a, q, first + m + 1, k.crossReturn, stored[writes++]);

@@ -26,6 +26,11 @@ struct Modulation
     // Advances both oscillators by one sample; draws a new hold value at a wrap.
     // rate is the main rate in Hz before its 0.1 .. 30 limit.
     void advance (float rate, float fastHz, float sampleRate, Random& random) noexcept;
+
+    // The same in two steps, for a caller that keeps the increments while the rates rest.
+    struct Steps { float lfo, fast; };
+    Steps steps (float rate, float fastHz, float sampleRate) noexcept;
+    void advanceBy (Steps s, Random& random) noexcept;
 };
 
 // The waveform at phase f (0 <= f < 1); any shape outside 1 .. 5 is a sine.
@@ -82,11 +87,21 @@ ChannelModulation channelModulation (int channel, const Modulation& m, const Mod
 
 // Run for every sample, so inline.
 
-inline void Modulation::advance (float rate, float fastHz, float sampleRate, Random& random) noexcept
+inline Modulation::Steps Modulation::steps (float rate, float fastHz, float sampleRate) noexcept
 {
     rate = rate < 0.1f ? 0.1f : std::min (rate, 30.0f);
+    const auto perSample = [] (float hz, float sr) { return hz / sr; };
+    return { lfoStep (rate, sampleRate, perSample), fastStep (fastHz, sampleRate, perSample) };
+}
 
-    lfoPhase += lfoStep (rate, sampleRate, [] (float hz, float sr) { return hz / sr; });
+inline void Modulation::advance (float rate, float fastHz, float sampleRate, Random& random) noexcept
+{
+    advanceBy (steps (rate, fastHz, sampleRate), random);
+}
+
+inline void Modulation::advanceBy (Steps s, Random& random) noexcept
+{
+    lfoPhase += s.lfo;
     if (lfoPhase >= 1.0f)
     {
         lfoPhase -= 1.0f;
@@ -94,7 +109,7 @@ inline void Modulation::advance (float rate, float fastHz, float sampleRate, Ran
         shValue = random.next();
     }
 
-    fastPhase += fastStep (fastHz, sampleRate, [] (float hz, float sr) { return hz / sr; });
+    fastPhase += s.fast;
     fastPhase -= std::floor (fastPhase);
 }
 

@@ -78,18 +78,18 @@ inline float tapBankAt (const BbdLine& line, const float* delays, int at) noexce
     return sum;
 }
 
-// tonePaths on a line's own fields, or on a copy of them (any type with the same field
-// names) that a caller keeps in registers over many samples.
-template <typename Line>
-inline float tonePathsOn (Line& line, float returned, float output, float colour,
-                          const Controls& snap, float sampleRate) noexcept
+// The tone filters' coefficient for a colour, as the line's memo keeps it.
+inline float toneCoefficientOf (float colour, float sampleRate) noexcept
 {
-    const float tc = line.toneCoefficient (colour, sampleRate, [] (float c, float rate)
-    {
-        const float fc = 18.0f * std::pow (1200.0f, c);
-        return c > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / rate, 0.45f));
-    });
+    const float fc = 18.0f * std::pow (1200.0f, colour);
+    return colour > 0.995f ? 1.0f : 1.0f - std::exp (-twoPi * std::min (fc / sampleRate, 0.45f));
+}
 
+// tonePaths with the coefficient given, on a line's own fields or on a copy of them (any
+// type with the same field names) that a caller keeps in registers over many samples.
+template <typename Line>
+inline float tonePathsWith (Line& line, float returned, float output, float tc, const Controls& snap) noexcept
+{
     line.returnTone += (returned - line.returnTone) * tc;
     line.feedbackSample = std::clamp (isStep (snap.filterPath, 1.0f) ? returned : line.returnTone, -1.0f, 1.0f);
 
@@ -100,7 +100,8 @@ inline float tonePathsOn (Line& line, float returned, float output, float colour
 inline float tonePaths (BbdLine& line, float returned, float output, float colour,
                  const Controls& snap, float sampleRate) noexcept
 {
-    return tonePathsOn (line, returned, output, colour, snap, sampleRate);
+    const float tc = line.toneCoefficient (colour, sampleRate, toneCoefficientOf);
+    return tonePathsWith (line, returned, output, tc, snap);
 }
 
 inline float softLimit (float y) noexcept
