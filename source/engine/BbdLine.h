@@ -93,9 +93,35 @@ struct BbdLine
     float readAt (float d, int at) const noexcept;
 
     // The distance a read of d takes: d clamped to 1 .. L-2; NaN reads the newest sample.
-    float readDistance (float d) const noexcept
+    float readDistance (float d) const noexcept   { return readDistanceIn ((int) store.size(), d); }
+    static float readDistanceIn (int length, float d) noexcept
     {
-        return ! (d >= 1.0f) ? 1.0f : std::min (d, (float) ((int) store.size() - 2));
+        return ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2));
+    }
+
+    // readAt on a store of length samples.
+    static float readFrom (const float* store, int length, float d, int at) noexcept;
+};
+
+// A line's store and write position as a caller keeps them over many samples, with the
+// line's own reads and writes.
+struct LineStore
+{
+    float* data;
+    int length;
+    int writeIndex;
+
+    explicit LineStore (BbdLine& line) noexcept
+        : data (line.store.data()), length ((int) line.store.size()), writeIndex (line.writeIndex) {}
+
+    // The write position m samples on.
+    int ahead (int m) const noexcept   { return writeIndex + m < length ? writeIndex + m : writeIndex + m - length; }
+    float readAt (float d, int at) const noexcept   { return BbdLine::readFrom (data, length, d, at); }
+    float readDistance (float d) const noexcept   { return BbdLine::readDistanceIn (length, d); }
+    void storeSample (float sample) noexcept
+    {
+        data[writeIndex] = sample;
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
     }
 };
 
@@ -204,8 +230,12 @@ inline void BbdLine::storeSample (float sample) noexcept
 
 inline float BbdLine::readAt (float d, int at) const noexcept
 {
-    const int length = (int) store.size();
-    const float r = readDistance (d);
+    return readFrom (store.data(), (int) store.size(), d, at);
+}
+
+inline float BbdLine::readFrom (const float* store, int length, float d, int at) noexcept
+{
+    const float r = readDistanceIn (length, d);
     float pos = (float) at - r;
     if (pos < 0.0f)
         pos += (float) length;
@@ -216,7 +246,7 @@ inline float BbdLine::readAt (float d, int at) const noexcept
         i -= length;
     const int j = i + 1 < length ? i + 1 : 0;
     const float f = pos - std::floor (pos);
-    return store[(size_t) i] + (store[(size_t) j] - store[(size_t) i]) * f;
+    return store[i] + (store[j] - store[i]) * f;
 }
 
 } // namespace orvo

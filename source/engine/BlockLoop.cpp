@@ -554,6 +554,9 @@ HWY_INLINE void filterLines (LineFilters (&f)[2], const Ahead& a, const SampleAh
                                     feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
 }
 
+// Which valves the tube path puts to work: both of each line, or one.
+enum class ValvePaths { both, returnOnly, outputOnly };
+
 // The loop through the line for a chunk worked out ahead, in groups of up to maxGroup
 // samples. Within a group, the reads of every sample reach only stored samples older than
 // the group's second write, so all of them can be read after the group's first write; then
@@ -561,15 +564,19 @@ HWY_INLINE void filterLines (LineFilters (&f)[2], const Ahead& a, const SampleAh
 // filter stage follow in order; the tanh of those writes is taken together and they are
 // stored before the next group reads. A read closer than that makes a group of one sample,
 // which runs exactly in the original order. Gives each sample's wet pair.
-HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
-                              int count, meldra::Valve* const* valves, int numValves, float (&wet)[2][chunkSize]) noexcept
+// valves: each line's return valve, then its output valve, of those the paths use.
+template <ValvePaths paths>
+HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
+                                  int count, meldra::Valve* const* valves, float (&wet)[2][chunkSize]) noexcept
 {
+    constexpr bool returns = paths != ValvePaths::outputOnly, outputs = paths != ValvePaths::returnOnly;
+    constexpr int valvesPerChannel = returns && outputs ? 2 : 1;
     constexpr int maxGroup = meldra::HWY_NAMESPACE::ValveRun::maxSamples;
     const float sampleRate = e.sampleRate;
     auto& lines = e.lines;
-    const int valvesPerChannel = numValves / 2;
 
     LineFilters filters[2] { LineFilters (lines[0]), LineFilters (lines[1]) };
+    LineStore stores[2] { LineStore (lines[0]), LineStore (lines[1]) };
     bool firstWritten = false;   // whether the group's first write was stored with the last group's
     for (int first = 0; first < count;)
     {
@@ -590,7 +597,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
             filterLines (filters, a, q, first, k.crossReturn, stored);
             tanhOfPair (stored);
             for (int ch = 0; ch < 2; ++ch)
-                lines[ch].storeSample (stored[ch]);
+                stores[ch].storeSample (stored[ch]);
         }
 
         meldra::HWY_NAMESPACE::ValveRun run;
@@ -600,32 +607,33 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
             const auto& s = q[first + m];
             for (int ch = 0; ch < 2; ++ch)
             {
-                auto& line = lines[ch];
-                const int length = (int) line.store.size();
-                const int at = line.writeIndex + m < length ? line.writeIndex + m : line.writeIndex + m - length;
-                lineOut[m][ch] = k.ensemble ? tapBankLanesAt (line, s.delays[ch], at) : line.readAt (s.delays[ch][0], at);
+                const auto& store = stores[ch];
+                const int at = store.ahead (m);
+                lineOut[m][ch] = k.ensemble ? tapBankLanesAt (store.data, store.length, s.delays[ch], at)
+                                            : store.readAt (s.delays[ch][0], at);
                 for (int v = 0; v < valvesPerChannel; ++v)
                 {
                     run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
                     run.drive[m][ch * valvesPerChannel + v] = a.drive[ch][first + m];
                 }
             }
-            run.bias[m] = a.smoothed[gBias][first + m];
-            run.warmth[m] = a.smoothed[gWarmth][first + m];
-            run.tubeMix[m] = a.smoothed[gTubeMix][first + m];
-            run.trim[m] = a.smoothed[gTrim][first + m];
         }
-        meldra::HWY_NAMESPACE::runValvesOver (valves, numValves, run, group, sampleRate);
+        std::copy_n (a.smoothed[gBias] + first, group, run.bias);
+        std::copy_n (a.smoothed[gWarmth] + first, group, run.warmth);
+        std::copy_n (a.smoothed[gTubeMix] + first, group, run.tubeMix);
+        std::copy_n (a.smoothed[gTrim] + first, group, run.trim);
+        meldra::HWY_NAMESPACE::runValvesOver (valves, 2 * valvesPerChannel, run, group, sampleRate);
 
         // Each sample's tone filter sets the feedback that the next sample's write takes.
-        HWY_ALIGN float stored[maxGroup][2] {};
+        HWY_ALIGN float stored[maxGroup][2] {};   // whole vectors go through tanhOf
         int writes = 0;
         for (int m = 0; m < group; ++m)
         {
-            for (int ch = 0, call = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < 2; ++ch)
             {
-                const float returned = k.returnsThroughValve ? run.result[m][call++] : lineOut[m][ch];
-                const float output = k.outputsThroughValve ? run.result[m][call++] : lineOut[m][ch];
+                const float* results = run.result[m] + ch * valvesPerChannel;
+                const float returned = returns ? results[0] : lineOut[m][ch];
+                const float output = outputs ? results[returns ? 1 : 0] : lineOut[m][ch];
                 wet[ch][first + m] = tonePathsWith (filters[ch], returned, output, a.toneCoefficient[ch][first + m], snap);
             }
             if (first + m + 1 < count)
@@ -634,13 +642,28 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
         tanhOf (&stored[0][0], 2 * writes);
         for (int w = 0; w < writes; ++w)
             for (int ch = 0; ch < 2; ++ch)
-                lines[ch].storeSample (stored[w][ch]);
+                stores[ch].storeSample (stored[w][ch]);
 
         firstWritten = writes == group;
         first += group;
     }
     for (int ch = 0; ch < 2; ++ch)
+    {
         filters[ch].copyTo (lines[ch]);
+        lines[ch].writeIndex = stores[ch].writeIndex;
+    }
+}
+
+// Every tube path puts one or both valves of each line to work.
+HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
+                              int count, meldra::Valve* const* valves, float (&wet)[2][chunkSize]) noexcept
+{
+    if (k.returnsThroughValve && k.outputsThroughValve)
+        throughLinesWith<ValvePaths::both> (e, snap, k, a, q, count, valves, wet);
+    else if (k.returnsThroughValve)
+        throughLinesWith<ValvePaths::returnOnly> (e, snap, k, a, q, count, valves, wet);
+    else
+        throughLinesWith<ValvePaths::outputOnly> (e, snap, k, a, q, count, valves, wet);
 }
 
 // stereoOut for the chunk's samples in vector lanes: the same formulas, each value formed in
@@ -717,7 +740,7 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
     {
         const int count = std::min (chunkSize, n - from);
         ahead.run (from, count, q);
-        throughLines (e, snap, k, ahead, q, count, valves, numValves, wet);
+        throughLines (e, snap, k, ahead, q, count, valves, wet);
         mixOut (ahead, k, wet, count, out);
 
         e.analysis.accumulate (out, count, sampleRate);

@@ -70,12 +70,18 @@ inline float feedbackGain (float feedbackAmount, float drive, const Controls& sn
     return g;
 }
 
-inline float tapBankAt (const BbdLine& line, const float* delays, int at) noexcept
+// tapBankAt on a store of length samples.
+inline float tapBankIn (const float* store, int length, const float* delays, int at) noexcept
 {
     float sum = 0.0f;
     for (int t = 0; t < 6; ++t)
-        sum += line.readAt (delays[t], at) / 6.0f;
+        sum += BbdLine::readFrom (store, length, delays[t], at) / 6.0f;
     return sum;
+}
+
+inline float tapBankAt (const BbdLine& line, const float* delays, int at) noexcept
+{
+    return tapBankIn (line.store.data(), (int) line.store.size(), delays, at);
 }
 
 // The tone filters' coefficient for a colour, as the line's memo keeps it.

@@ -74,14 +74,11 @@ HWY_INLINE hn::Vec<D> sixthsOfReads (D d, const float* store, const TapPositions
 // tapBankAt in lanes: the six reads together, then each divided by 6 and added in tap
 // order as tapBankAt adds them. Each read's two slots come in one 64-bit load: measured
 // on AVX2 and AVX-512, two eight-lane gathers per bank cost more than six pair loads.
-HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float* delays, int at) noexcept   // delays: the six
+HWY_INLINE float tapBankLanesAt (const float* store, int length, const float* delays, int at) noexcept   // delays: the six
 {
  #if HWY_TARGET == HWY_SCALAR
-    return tapBankAt (line, delays, at);
+    return tapBankIn (store, length, delays, at);
  #else
-    const float* store = line.store.data();
-    const int length = (int) line.store.size();
-
     // Taps 0 .. 3, and taps 4 and 5 with two idle lanes that read at distance 0 (clamped to 1).
     const hn::FixedTag<float, 4> d4;
     const hn::FixedTag<float, 2> d2;
@@ -119,6 +116,11 @@ HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float* delays, int a
         sum += parts[t];
     return sum;
  #endif
+}
+
+HWY_INLINE float tapBankLanesAt (const BbdLine& line, const float* delays, int at) noexcept
+{
+    return tapBankLanesAt (line.store.data(), (int) line.store.size(), delays, at);
 }
 
 } // namespace HWY_NAMESPACE
