@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #ifndef ORVO_ENGINE_BLOCK_LOOP_ONCE
 #define ORVO_ENGINE_BLOCK_LOOP_ONCE
@@ -34,18 +35,6 @@ static_assert (sizeof (glidingFields) / sizeof (glidingFields[0]) == numGliding,
 
 // Samples worked out ahead at once.
 constexpr int chunkSize = 32;
-
-// Non-finite samples never enter a peak: one infinity would light a meter for good.
-inline float peakWith (float peak, float x) noexcept
-{
-    const float a = std::abs (x);
-    return a > peak && std::isfinite (a) ? a : peak;
-}
-
-inline float dryValue (float x) noexcept
-{
-    return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f;
-}
 } // namespace
 } // namespace orvo
 #endif
@@ -56,6 +45,28 @@ namespace orvo
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+
+template <class D, class V>
+HWY_INLINE hn::Mask<D> isFinite (D d, V v) noexcept
+{
+    return hn::Lt (hn::Abs (v), hn::Set (d, std::numeric_limits<float>::infinity()));   // false for NaN
+}
+
+// The largest finite magnitude among values[0 .. count) and peak; values is aligned and
+// holds whole vectors. Non-finite samples never enter a peak: one infinity would light a
+// meter for good.
+HWY_INLINE float peakOf (const float* values, int count, float peak) noexcept
+{
+    const hn::ScalableTag<float> d;
+    auto highest = hn::Set (d, peak);
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+    {
+        const auto a = hn::Abs (hn::Load (d, values + i));
+        const auto counted = hn::And (isFinite (d, a), hn::FirstN (d, (size_t) count - i));
+        highest = hn::Max (highest, hn::IfThenElseZero (counted, a));
+    }
+    return hn::GetLane (hn::MaxOfLanes (d, highest));
+}
 
 // tanh of both channels' values at once, kept in registers (a vector loaded right after
 // its lanes were stored one by one would wait for the stores).
@@ -186,7 +197,7 @@ struct Ahead
         return o;
     }
 
-    // Inputs, glides, oscillators, the input envelopes and the random draws, in order.
+    // Inputs and their peaks, glides, oscillators and the random draws, in order.
     void stepStates (int from, int count, SampleAhead* q) noexcept
     {
         const hn::CappedTag<float, glideLanes> d;
@@ -204,10 +215,10 @@ struct Ahead
             resting = resting && hn::AllTrue (di, hn::Eq (hn::BitCast (di, stepped (j)), hn::BitCast (di, hn::Load (d, glideNow + j))));
         if (resting)
         {
-            const hn::ScalableTag<float> dc;
+            const hn::ScalableTag<float> dg;
             for (int j = 0; j < numGliding; ++j)
-                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
-                    hn::Store (hn::Set (dc, glideNow[j]), dc, smoothed[j] + m);
+                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dg))
+                    hn::Store (hn::Set (dg, glideNow[j]), dg, smoothed[j] + m);
         }
 
         // The oscillators' increments, kept while their rates rest.
@@ -216,20 +227,36 @@ struct Ahead
         const bool rateRests = resting || ! k.freeRate;
         const auto restingSteps = rateRests ? modulation.steps (rateNow(), snap.fast, sampleRate) : Modulation::Steps {};
 
+        // The inputs, their peaks, and the dry values and CV limited, in lanes.
+        const auto take = [&] (const float* in, float* to)
+        {
+            if (in != nullptr)
+                std::copy_n (in + from, count, to);
+            else
+                std::fill_n (to, count, 0.0f);
+        };
+        take (block.inL, dryLanes[0]);
+        take (block.inR, dryLanes[1]);
+        take (block.cv, cv);
+        peaks.input = peakOf (dryLanes[1], count, peakOf (dryLanes[0], count, peaks.input));
+        peaks.cv = peakOf (cv, count, peaks.cv);
+        const hn::ScalableTag<float> dc;
+        const auto limited = [&] (float* values, float limit)
+        {
+            const auto high = hn::Set (dc, limit), low = hn::Set (dc, -limit);
+            for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
+            {
+                const auto v = hn::Load (dc, values + m);
+                hn::Store (hn::IfThenElseZero (isFinite (dc, v), hn::Min (hn::Max (v, low), high)), dc, values + m);
+            }
+        };
+        limited (dryLanes[0], 8.0f);
+        limited (dryLanes[1], 8.0f);
+        limited (cv, 1.0f);
+
         for (int m = 0; m < count; ++m)
         {
-            const int i = from + m;
             auto& s = q[m];
-            const float inL = block.inL != nullptr ? block.inL[i] : 0.0f;
-            const float inR = block.inR != nullptr ? block.inR[i] : 0.0f;
-            peaks.input = peakWith (peakWith (peaks.input, inL), inR);
-
-            float control = block.cv != nullptr ? block.cv[i] : 0.0f;
-            peaks.cv = peakWith (peaks.cv, control);
-            if (! std::isfinite (control))
-                control = 0.0f;
-            cv[m] = std::clamp (control, -1.0f, 1.0f);
-
             if (! resting)
             {
                 for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
@@ -244,37 +271,15 @@ struct Ahead
             shValue[m] = modulation.shValue;
             s.shPrevious = modulation.shPrevious;
 
-            dryLanes[0][m] = dryValue (inL);
-            dryLanes[1][m] = dryValue (inR);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                x[ch][m] = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
-                overload[ch][m] = e.lines[ch].overloadStep (x[ch][m], sampleRate);
-            }
-
             // The clock noise draws, channel 0 first, after the sample-and-hold's.
             for (int ch = 0; ch < 2; ++ch)
                 s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
         }
-    }
 
-    // The input lowpass and its saturated copy: the coefficients in lanes, the filters in order.
-    void inputFilters (int count) noexcept
-    {
-        const hn::ScalableTag<float> d;
-        const auto sampleRate = hn::Set (d, e.sampleRate);
         for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
-                hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
-
-        for (int m = 0; m < count; ++m)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto& line = e.lines[ch];
-                line.lowpassStep (x[ch][m], coefficient[ch][m]);
-                saturated[m][ch] = line.inputTanhArgument();
-            }
-        tanhOf (&saturated[0][0], 2 * count);
+            for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
+                hn::Store (hn::Mul (hn::Mul (hn::Load (dc, dryLanes[ch] + m), hn::Load (dc, smoothed[gInLevel] + m)), hn::Set (dc, 1.6f)),
+                           dc, x[ch] + m);
     }
 
     // The base delay and both channels' modulation; the sines of a stage taken together,
@@ -411,9 +416,10 @@ struct Ahead
         }
     }
 
-    // The delay glides and bucket clocks: targets and coefficients in lanes, glides and
-    // clock phases in order; then the read distances.
-    void clock (int count, SampleAhead* q) noexcept
+    // Both lines' input stages and clocks: targets and coefficients in lanes; the input
+    // envelopes with the delay glides, then the input lowpasses with the clock phases, in
+    // order, each pair in one loop so that their chains overlap; then the read distances.
+    void lineSteps (int count, SampleAhead* q) noexcept
     {
         const hn::ScalableTag<float> d;
         const float rate = e.sampleRate;
@@ -424,20 +430,20 @@ struct Ahead
             for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
                 hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& line = e.lines[ch];
-            const float glide = line.glideCoefficient (rate);
-            for (int m = 0; m < count; ++m)
+        const float glides[2] = { e.lines[0].glideCoefficient (rate), e.lines[1].glideCoefficient (rate) };
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
             {
-                line.glideDelayBy (target[ch][m], glide);
+                auto& line = e.lines[ch];
+                overload[ch][m] = line.overloadStep (x[ch][m], rate);
+                line.glideDelayBy (target[ch][m], glides[ch]);
                 delaySamples[ch][m] = line.delaySamples;
             }
-        }
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
             {
+                hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
                 hn::Vec<decltype (d)> c, inc;
                 clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c, inc);
                 hn::Store (c, d, clockCoefficient[ch] + i);
@@ -447,11 +453,15 @@ struct Ahead
         for (int m = 0; m < count; ++m)
             for (int ch = 0; ch < 2; ++ch)
             {
+                auto& line = e.lines[ch];
+                line.lowpassStep (x[ch][m], coefficient[ch][m]);
+                saturated[m][ch] = line.inputTanhArgument();
                 auto& t = q[m].timing[ch];
                 t.c = clockCoefficient[ch][m];
                 t.inc = clockStep[ch][m];
-                e.lines[ch].stepClock (t);
+                line.stepClock (t);
             }
+        tanhOf (&saturated[0][0], 2 * count);
 
         for (int m = 0; m < count; ++m)
         {
@@ -512,9 +522,8 @@ struct Ahead
     void run (int from, int count, SampleAhead* q) noexcept
     {
         stepStates (from, count, q);
-        inputFilters (count);
         modulate (count, q);
-        clock (count, q);
+        lineSteps (count, q);
     }
 };
 
@@ -745,27 +754,23 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
 
         e.analysis.accumulate (out, count, sampleRate);
 
-        float written[chunkSize];
-        for (int m = 0; m < count; ++m)
+        // Both outputs, or their mono sum; the first is what the scope shows.
+        HWY_ALIGN float written[chunkSize], secondOut[chunkSize];
+        const hn::ScalableTag<float> d;
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
         {
-            const int i = from + m;
-            const float left = out[m][0], right = out[m][1];
-            written[m] = left;
-            if (block.outR == nullptr)
-            {
-                written[m] = (left + right) * 0.5f;
-                if (block.outL != nullptr)
-                    block.outL[i] = written[m];
-                peaks.outL = peakWith (peaks.outL, written[m]);
-            }
-            else
-            {
-                if (block.outL != nullptr)
-                    block.outL[i] = left;
-                block.outR[i] = right;
-                peaks.outL = peakWith (peaks.outL, left);
-                peaks.outR = peakWith (peaks.outR, right);
-            }
+            hn::Vec<decltype (d)> left, right;
+            hn::LoadInterleaved2 (d, &out[m][0], left, right);
+            hn::Store (block.outR == nullptr ? hn::Mul (hn::Add (left, right), hn::Set (d, 0.5f)) : left, d, written + m);
+            hn::Store (right, d, secondOut + m);
+        }
+        if (block.outL != nullptr)
+            std::copy_n (written, count, block.outL + from);
+        peaks.outL = peakOf (written, count, peaks.outL);
+        if (block.outR != nullptr)
+        {
+            std::copy_n (secondOut, count, block.outR + from);
+            peaks.outR = peakOf (secondOut, count, peaks.outR);
         }
         e.analysis.outputTrace.push (written, count);
         e.analysis.modTrace.push (ahead.modNow, count);
