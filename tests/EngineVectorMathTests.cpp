@@ -8,10 +8,12 @@
 
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,12 +146,22 @@ TEST (EngineVectorMath, TapBankInLanesIsTheScalarBankToTheBit)
             cases.push_back (c);
         }
 
+        // Side by side in lanes, as the block loop reads a run of samples.
+        const auto delays = std::make_unique<float[][6]> (cases.size());
+        std::vector<int> positions;
+        for (size_t n = 0; n < cases.size(); ++n)
+        {
+            std::copy (cases[n].delays, cases[n].delays + 6, delays[n]);
+            positions.push_back (cases[n].at);
+        }
         for (const auto target : hwy::SupportedAndGeneratedTargets())
         {
             hwy::SetSupportedTargetsForTest (target);
-            for (const auto& c : cases)
-                EXPECT_EQ (bitsOf (orvo::vectorTapBank (line, c.delays, c.at)), bitsOf (orvo::tapBankAt (line, c.delays, c.at)))
-                    << c.what << ", L " << length << ", on " << hwy::TargetName (target);
+            std::vector<float> banks (cases.size());
+            orvo::vectorTapBanks (line, delays.get(), positions.data(), banks.data(), banks.size());
+            for (size_t n = 0; n < cases.size(); ++n)
+                EXPECT_EQ (bitsOf (banks[n]), bitsOf (orvo::tapBankAt (line, cases[n].delays, cases[n].at)))
+                    << cases[n].what << ", L " << length << ", on " << hwy::TargetName (target);
         }
         hwy::SetSupportedTargetsForTest (0);
     }

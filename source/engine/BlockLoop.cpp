@@ -5,7 +5,7 @@
 #include "BlockLoop.h"
 #include "Routing.h"
 #include "SineLanes-inl.h"
-#include "TapLanes-inl.h"
+#include "ReadLanes-inl.h"
 #include "ValveLanes-inl.h"
 
 #include <hwy/highway.h>
@@ -35,6 +35,11 @@ static_assert (sizeof (glidingFields) / sizeof (glidingFields[0]) == numGliding,
 
 // Samples worked out ahead at once.
 constexpr int chunkSize = 32;
+
+// The read positions are kept for a vector's worth of samples beyond the chunk, so that
+// reads starting near its end load whole vectors of valid slots.
+constexpr int readPadding = 16;
+constexpr int maxTaps = 6;
 } // namespace
 } // namespace orvo
 #endif
@@ -102,11 +107,6 @@ struct SampleAhead
     float phase[2];
     float noiseDraw[2];
     BbdLine::Timing timing[2];
-    // Per channel: the six taps, then two idle lanes, so that both channels fill a vector.
-    float tapFastSines[2][8];   // the same for both channels
-    float tapShapes[2][8];
-    float delays[2][8];         // the single read in [0], or the six taps
-    float nearest;        // the shortest read distance, as the read clamps it
 };
 
 // The line's coefficients without state, for a vector of samples: the same formulas as
@@ -155,7 +155,14 @@ struct Ahead
     using Lanes = float[2][chunkSize];
     HWY_ALIGN float glideNow[glideLanes] {}, glideTarget[glideLanes] {};
     HWY_ALIGN float sines[3][chunkSize] {};   // both channels' main waveforms, the fast sine
-    HWY_ALIGN float tapSines[chunkSize][3][6] {};   // per sample: the fast sines, then each channel's
+    HWY_ALIGN float fastPhases[chunkSize] {}, channelPhases[2][chunkSize] {};
+    HWY_ALIGN float tapFast[maxTaps][chunkSize] {};            // "Ensemble": the fast sine at each tap's offset
+    HWY_ALIGN float tapShapes[2][maxTaps][chunkSize] {};       // and each channel's waveform there
+    HWY_ALIGN float tapDelays[2][maxTaps][chunkSize] {};       // and the taps' read distances
+    // Where each read takes its slots: per channel, the single read or the six taps.
+    HWY_ALIGN int32_t slotLow[2][maxTaps][chunkSize + readPadding] {}, slotHigh[2][maxTaps][chunkSize + readPadding] {};
+    HWY_ALIGN float slotFraction[2][maxTaps][chunkSize + readPadding] {};
+    HWY_ALIGN float nearest[chunkSize] {};   // the shortest read distance, as the read clamps it
     HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies
     HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
     HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {}, toneCoefficient {};
@@ -268,6 +275,7 @@ struct Ahead
             modulation.advanceBy (rateRests ? restingSteps : modulation.steps (rateNow(), snap.fast, sampleRate), e.random);
             s.lfoPhase = modulation.lfoPhase;
             s.fastPhase = modulation.fastPhase;
+            fastPhases[m] = modulation.fastPhase;
             shValue[m] = modulation.shValue;
             s.shPrevious = modulation.shPrevious;
 
@@ -297,6 +305,7 @@ struct Ahead
             for (int ch = 0; ch < 2; ++ch)
             {
                 s.phase[ch] = channelPhase (ch, at, snap);
+                channelPhases[ch][m] = s.phase[ch];
                 const float f = wrapped (s.phase[ch]);
                 sines[ch][m] = sine ? twoPi * f : lfoShape (f, mb.shape, at);
             }
@@ -383,36 +392,88 @@ struct Ahead
         }
     }
 
-    // "Ensemble": the taps' waveform values and the fast oscillator's sines at the six offsets.
+    // "Ensemble": the taps' waveform values and the fast oscillator's sines at the six
+    // offsets, for the chunk's samples in lanes.
     void tapWaves (int count, SampleAhead* q) noexcept
     {
         const bool sine = isSineShape (mb.shape);
-        for (int m = 0; m < count; ++m)
+        const hn::ScalableTag<float> d;
+        const auto cycle = hn::Set (d, twoPi);
+        for (int t = 0; t < maxTaps; ++t)
         {
-            auto& s = q[m];
-            const auto at = oscillatorsOf (q, m);
-            for (int t = 0; t < 6; ++t)
+            const auto offset = hn::Set (d, offsets[t]);
+            for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
             {
-                tapSines[m][0][t] = twoPi * (s.fastPhase + offsets[t]);
+                hn::Store (hn::Mul (cycle, hn::Add (hn::Load (d, fastPhases + m), offset)), d, tapFast[t] + m);
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    const float f = wrapped (s.phase[ch] + offsets[t]);
-                    tapSines[m][1 + ch][t] = twoPi * f;
-                    s.tapShapes[ch][t] = sine ? 0.0f : lfoShape (f, mb.shape, at);
+                    const auto p = hn::Add (hn::Load (d, channelPhases[ch] + m), offset);
+                    hn::Store (hn::Sub (p, hn::Floor (p)), d, tapShapes[ch][t] + m);   // wrapped
                 }
             }
-        }
-        sinesOf (&tapSines[0][0][0], 18 * count);
-        for (int m = 0; m < count; ++m)
-        {
-            auto& s = q[m];
-            for (int t = 0; t < 6; ++t)
+            sinesOf (tapFast[t], count);
+            for (int ch = 0; ch < 2; ++ch)
             {
-                s.tapFastSines[0][t] = s.tapFastSines[1][t] = tapSines[m][0][t];
+                float* shape = tapShapes[ch][t];
                 if (sine)
-                    for (int ch = 0; ch < 2; ++ch)
-                        s.tapShapes[ch][t] = tapSines[m][1 + ch][t];
+                {
+                    for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+                        hn::Store (hn::Mul (cycle, hn::Load (d, shape + m)), d, shape + m);
+                    sinesOf (shape, count);
+                }
+                else
+                    for (int m = 0; m < count; ++m)
+                        shape[m] = lfoShape (shape[m], mb.shape, oscillatorsOf (q, m));
             }
+        }
+    }
+
+    // "Ensemble": the six taps' read distances of both channels: tap i reads at
+    // delaySamples + (0.65 i + m_i) sampleRate / 1000, m_i = cvLevel (1.7 shape_i + 0.35 fastSine_i),
+    // or cvLevel 1.7 cv with the CV input in use.
+    void tapDistances (int count) noexcept
+    {
+        const hn::ScalableTag<float> d;
+        const auto sampleRate = hn::Set (d, e.sampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int t = 0; t < maxTaps; ++t)
+                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+                {
+                    const auto cvLevel = hn::Load (d, smoothed[gCvLevel] + m);
+                    const auto mi = mb.cvConnected
+                                        ? hn::Mul (hn::Mul (cvLevel, hn::Set (d, 1.7f)), hn::Load (d, cv + m))
+                                        : hn::Mul (cvLevel, hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, tapShapes[ch][t] + m)),
+                                                                     hn::Mul (hn::Set (d, 0.35f), hn::Load (d, tapFast[t] + m))));
+                    const auto spread = hn::Add (hn::Set (d, 0.65f * (float) t), mi);
+                    hn::Store (hn::Add (hn::Load (d, delaySamples[ch] + m), hn::Div (hn::Mul (spread, sampleRate), hn::Set (d, 1000.0f))),
+                               d, tapDelays[ch][t] + m);
+                }
+    }
+
+    // Where each sample's reads take their slots: sample m of the chunk reads as if the
+    // write position were m + 1 on from where the chunk starts. Gives the shortest distance.
+    void readSlots (int count) noexcept
+    {
+        const hn::ScalableTag<float> d;
+        const hn::RebindToSigned<decltype (d)> di;
+        const int taps = k.ensemble ? maxTaps : 1;
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+        {
+            auto shortest = hn::Set (d, 1.0e30f);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto& line = e.lines[ch];
+                const int length = (int) line.store.size();
+                auto at = hn::Iota (di, line.writeIndex + 1 + (int) m);
+                at = hn::IfThenElse (hn::Lt (at, hn::Set (di, length)), at, hn::Sub (at, hn::Set (di, length)));
+                for (int t = 0; t < taps; ++t)
+                {
+                    const float* distance = k.ensemble ? tapDelays[ch][t] : delaySamples[ch];
+                    const SlotsOut slots { slotLow[ch][t] + m, slotHigh[ch][t] + m, slotFraction[ch][t] + m };
+                    shortest = hn::Min (shortest, readPositions (d, length, hn::Load (d, distance + m), at, slots));
+                }
+            }
+            hn::Store (shortest, d, nearest + m);
         }
     }
 
@@ -463,60 +524,9 @@ struct Ahead
             }
         tanhOf (&saturated[0][0], 2 * count);
 
-        for (int m = 0; m < count; ++m)
-        {
-            auto& s = q[m];
-            if (k.ensemble)
-            {
-                s.nearest = tapDistances (s, m);
-                continue;
-            }
-            s.nearest = 1.0e30f;
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                s.delays[ch][0] = delaySamples[ch][m];
-                s.nearest = std::min (s.nearest, e.lines[ch].readDistance (delaySamples[ch][m]));
-            }
-        }
-    }
-
-    // "Ensemble": the six taps' read distances of both channels side by side in lanes (channel
-    // 0's taps, two idle lanes, channel 1's, two idle lanes): tap i reads at
-    // delaySamples + (0.65 i + m_i) sampleRate / 1000, m_i = cvLevel (1.7 shape_i + 0.35 fastSine_i),
-    // or cvLevel 1.7 cv with the CV input in use. Gives the shortest of them as the read clamps it.
-    float tapDistances (SampleAhead& s, int m) const noexcept
-    {
-        constexpr size_t lanes = 16;
-        HWY_ALIGN static constexpr float tapIndex[lanes] = { 0, 1, 2, 3, 4, 5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0 };
-        HWY_ALIGN static constexpr float channelOf[lanes] = { 0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1, 1, 1, 2, 2 };
-        const float* shapes = &s.tapShapes[0][0];
-        const float* fast = &s.tapFastSines[0][0];
-        float* out = &s.delays[0][0];
-
-        const hn::CappedTag<float, lanes> d;
-        const float cvLevel = smoothed[gCvLevel][m];
-        const auto one = hn::Set (d, 1.0f);
-        auto nearest = hn::Set (d, 1.0e30f);
-        for (size_t i = 0; i < lanes; i += hn::Lanes (d))
-        {
-            const auto channel = hn::Load (d, channelOf + i);
-            const auto second = hn::Eq (channel, one);
-            const auto mi = mb.cvConnected
-                                ? hn::Set (d, cvLevel * 1.7f * cv[m])
-                                : hn::Mul (hn::Set (d, cvLevel), hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::LoadU (d, shapes + i)),
-                                                                          hn::Mul (hn::Set (d, 0.35f), hn::LoadU (d, fast + i))));
-            const auto base = hn::IfThenElse (second, hn::Set (d, delaySamples[1][m]), hn::Set (d, delaySamples[0][m]));
-            const auto dist = hn::Add (base, hn::Div (hn::Mul (hn::Add (hn::Mul (hn::Set (d, 0.65f), hn::Load (d, tapIndex + i)), mi),
-                                                               hn::Set (d, e.sampleRate)),
-                                                      hn::Set (d, 1000.0f)));
-            hn::StoreU (dist, d, out + i);
-
-            const auto limit = hn::IfThenElse (second, hn::Set (d, (float) ((int) e.lines[1].store.size() - 2)),
-                                               hn::Set (d, (float) ((int) e.lines[0].store.size() - 2)));
-            const auto clamped = hn::IfThenElse (hn::Ge (dist, one), hn::Min (dist, limit), one);
-            nearest = hn::Min (nearest, hn::IfThenElse (hn::Lt (channel, hn::Set (d, 2.0f)), clamped, hn::Set (d, 1.0e30f)));
-        }
-        return hn::GetLane (hn::MinOfLanes (d, nearest));
+        if (k.ensemble)
+            tapDistances (count);
+        readSlots (count);
     }
 
     void run (int from, int count, SampleAhead* q) noexcept
@@ -590,10 +600,10 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
     for (int first = 0; first < count;)
     {
         int group = 1;
-        float nearest = q[first].nearest;
+        float nearest = a.nearest[first];
         while (group < maxGroup && first + group < count)
         {
-            const float closer = std::min (nearest, q[first + group].nearest);
+            const float closer = std::min (nearest, a.nearest[first + group]);
             if (closer < (float) (group + 2))
                 break;
             nearest = closer;
@@ -609,24 +619,36 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
                 stores[ch].storeSample (stored[ch]);
         }
 
-        meldra::HWY_NAMESPACE::ValveRun run;
-        float lineOut[maxGroup][2];
-        for (int m = 0; m < group; ++m)
+        // The group's reads, a vector of samples at a time.
+        HWY_ALIGN float lineOut[2][maxGroup + readPadding];
+        const hn::ScalableTag<float> d;
+        static_assert (hn::MaxLanes (d) <= readPadding, "a vector of reads fits the padding");
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const auto& s = q[first + m];
-            for (int ch = 0; ch < 2; ++ch)
+            const auto slotsAt = [&] (int t, size_t m)
             {
-                const auto& store = stores[ch];
-                const int at = store.ahead (m);
-                lineOut[m][ch] = k.ensemble ? tapBankLanesAt (store.data, store.length, s.delays[ch], at)
-                                            : store.readAt (s.delays[ch][0], at);
-                for (int v = 0; v < valvesPerChannel; ++v)
+                return ReadSlots { a.slotLow[ch][t] + first + m, a.slotHigh[ch][t] + first + m, a.slotFraction[ch][t] + first + m };
+            };
+            for (size_t m = 0; m < (size_t) group; m += hn::Lanes (d))
+            {
+                if (k.ensemble)
                 {
-                    run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
-                    run.drive[m][ch * valvesPerChannel + v] = a.drive[ch][first + m];
+                    const ReadSlots taps[maxTaps] { slotsAt (0, m), slotsAt (1, m), slotsAt (2, m), slotsAt (3, m), slotsAt (4, m), slotsAt (5, m) };
+                    hn::Store (tapBanksAt (d, stores[ch].data, taps), d, lineOut[ch] + m);
                 }
+                else
+                    hn::Store (readsAt (d, stores[ch].data, slotsAt (0, m)), d, lineOut[ch] + m);
             }
         }
+
+        meldra::HWY_NAMESPACE::ValveRun run;
+        for (int m = 0; m < group; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int v = 0; v < valvesPerChannel; ++v)
+                {
+                    run.x[m][ch * valvesPerChannel + v] = lineOut[ch][m];
+                    run.drive[m][ch * valvesPerChannel + v] = a.drive[ch][first + m];
+                }
         std::copy_n (a.smoothed[gBias] + first, group, run.bias);
         std::copy_n (a.smoothed[gWarmth] + first, group, run.warmth);
         std::copy_n (a.smoothed[gTubeMix] + first, group, run.tubeMix);
@@ -641,8 +663,8 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float* results = run.result[m] + ch * valvesPerChannel;
-                const float returned = returns ? results[0] : lineOut[m][ch];
-                const float output = outputs ? results[returns ? 1 : 0] : lineOut[m][ch];
+                const float returned = returns ? results[0] : lineOut[ch][m];
+                const float output = outputs ? results[returns ? 1 : 0] : lineOut[ch][m];
                 wet[ch][first + m] = tonePathsWith (filters[ch], returned, output, a.toneCoefficient[ch][first + m], snap);
             }
             if (first + m + 1 < count)

@@ -3,8 +3,9 @@
 #include <hwy/foreach_target.h>
 
 #include "VectorMath.h"
+#include "BbdLine.h"
 #include "SineLanes-inl.h"
-#include "TapLanes-inl.h"
+#include "ReadLanes-inl.h"
 #include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
@@ -68,9 +69,34 @@ static void sinArray (const float* in, float* out, size_t count)
     }
 }
 
-static float tapBank (const BbdLine& line, const float (&delays)[6], int at)
+static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count)
 {
-    return tapBankLanesAt (line, delays, at);
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    constexpr size_t maxLanes = 16;
+    static_assert (hn::MaxLanes (d) <= maxLanes, "a vector of samples fits the arrays");
+    const int length = (int) line.store.size();
+    for (size_t i = 0; i < count; i += hn::Lanes (d))
+    {
+        // Idle lanes read at distance 0 from position 0.
+        const size_t n = std::min (count - i, hn::Lanes (d));
+        HWY_ALIGN int32_t ats[maxLanes] {}, low[6][maxLanes], high[6][maxLanes];
+        HWY_ALIGN float distances[6][maxLanes] {}, fractions[6][maxLanes], banks[maxLanes];
+        for (size_t m = 0; m < n; ++m)
+        {
+            ats[m] = at[i + m];
+            for (int t = 0; t < 6; ++t)
+                distances[t][m] = delays[i + m][t];
+        }
+        ReadSlots taps[6];
+        for (int t = 0; t < 6; ++t)
+        {
+            readPositions (d, length, hn::Load (d, distances[t]), hn::Load (di, ats), SlotsOut { low[t], high[t], fractions[t] });
+            taps[t] = { low[t], high[t], fractions[t] };
+        }
+        hn::Store (tapBanksAt (d, line.store.data(), taps), d, banks);
+        std::copy (banks, banks + n, out + i);
+    }
 }
 } // namespace HWY_NAMESPACE
 } // namespace orvo
@@ -83,7 +109,7 @@ HWY_EXPORT (tanhArray);
 HWY_EXPORT (atanArray);
 HWY_EXPORT (expArray);
 HWY_EXPORT (sinArray);
-HWY_EXPORT (tapBank);
+HWY_EXPORT (tapBanks);
 HWY_EXPORT (tanhDifferenceArray);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
@@ -91,9 +117,9 @@ void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYN
 void vectorExp (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (expArray) (in, out, count); }
 void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
 
-float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept
+void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (tapBank) (line, delays, at);
+    HWY_DYNAMIC_DISPATCH (tapBanks) (line, delays, at, out, count);
 }
 
 void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept

@@ -13,9 +13,10 @@ void vectorAtan (const float* in, float* out, size_t count) noexcept;
 void vectorExp (const float* in, float* out, size_t count) noexcept;
 void vectorSin (const float* in, float* out, size_t count) noexcept;
 
-// The block loop's tap bank read (six reads in vector lanes), on the machine's SIMD
-// target; for checking it against tapBankAt.
-float vectorTapBank (const BbdLine& line, const float (&delays)[6], int at) noexcept;
+// The block loop's tap bank reads, one sample per vector lane, on the machine's SIMD
+// target: sample n as if the write position were at[n], with the six distances delays[n];
+// for checking them against tapBankAt.
+void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count) noexcept;
 
 // The valves' tanh (x[i] + a[i]) - tanh (a[i]), as their shaping takes it.
 void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept;
