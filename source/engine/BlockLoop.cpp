@@ -73,6 +73,34 @@ HWY_INLINE float peakOf (const float* values, int count, float peak) noexcept
     return hn::GetLane (hn::MaxOfLanes (d, highest));
 }
 
+// Copies count floats in whole vectors where they fit, the rest one by one: a library call
+// would cost more than a chunk's copy.
+HWY_INLINE void copyFloats (const float* from, float* to, int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    size_t i = 0;
+    for (; i + hn::Lanes (d) <= (size_t) count; i += hn::Lanes (d))
+        hn::StoreU (hn::LoadU (d, from + i), d, to + i);
+    for (; i < (size_t) count; ++i)
+        to[i] = from[i];
+}
+
+// Whether values[0 .. count) all have the bits of values[0]; values is aligned and holds
+// whole vectors.
+HWY_INLINE bool allAsFirst (const float* values, int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    const auto first = hn::Set (di, (int32_t) bitsOf (values[0]));
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+    {
+        const auto differs = hn::Ne (hn::BitCast (di, hn::Load (d, values + i)), first);
+        if (! hn::AllFalse (di, hn::And (differs, hn::FirstN (di, (size_t) count - i))))
+            return false;
+    }
+    return true;
+}
+
 // tanh of both channels' values at once, kept in registers (a vector loaded right after
 // its lanes were stored one by one would wait for the stores).
 HWY_INLINE void tanhOfPair (float (&pair)[2]) noexcept
@@ -238,7 +266,7 @@ struct Ahead
         const auto take = [&] (const float* in, float* to)
         {
             if (in != nullptr)
-                std::copy_n (in + from, count, to);
+                copyFloats (in + from, to, count);
             else
                 std::fill_n (to, count, 0.0f);
         };
@@ -384,7 +412,7 @@ struct Ahead
             auto& memo = e.lines[ch].toneCoefficient;
             const float* c = colour[ch];
             float* tc = toneCoefficient[ch];
-            if (std::all_of (c, c + count, [&] (float v) { return bitsOf (v) == bitsOf (c[0]); }))
+            if (allAsFirst (c, count))
                 std::fill (tc, tc + count, memo (c[0], e.sampleRate, toneCoefficientOf));
             else
                 for (int m = 0; m < count; ++m)
@@ -649,10 +677,10 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
                     run.x[m][ch * valvesPerChannel + v] = lineOut[ch][m];
                     run.drive[m][ch * valvesPerChannel + v] = a.drive[ch][first + m];
                 }
-        std::copy_n (a.smoothed[gBias] + first, group, run.bias);
-        std::copy_n (a.smoothed[gWarmth] + first, group, run.warmth);
-        std::copy_n (a.smoothed[gTubeMix] + first, group, run.tubeMix);
-        std::copy_n (a.smoothed[gTrim] + first, group, run.trim);
+        copyFloats (a.smoothed[gBias] + first, run.bias, group);
+        copyFloats (a.smoothed[gWarmth] + first, run.warmth, group);
+        copyFloats (a.smoothed[gTubeMix] + first, run.tubeMix, group);
+        copyFloats (a.smoothed[gTrim] + first, run.trim, group);
         meldra::HWY_NAMESPACE::runValvesOver (valves, 2 * valvesPerChannel, run, group, sampleRate);
 
         // Each sample's tone filter sets the feedback that the next sample's write takes.
@@ -787,11 +815,11 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             hn::Store (right, d, secondOut + m);
         }
         if (block.outL != nullptr)
-            std::copy_n (written, count, block.outL + from);
+            copyFloats (written, block.outL + from, count);
         peaks.outL = peakOf (written, count, peaks.outL);
         if (block.outR != nullptr)
         {
-            std::copy_n (secondOut, count, block.outR + from);
+            copyFloats (secondOut, block.outR + from, count);
             peaks.outR = peakOf (secondOut, count, peaks.outR);
         }
         e.analysis.outputTrace.push (written, count);
