@@ -29,22 +29,25 @@ void AnalysisFeed::accumulate (float yL, float yR, float sampleRate) noexcept
 
 void AnalysisFeed::accumulate (const float (*pairs)[2], int count, float sampleRate) noexcept
 {
+    auto r = running (sampleRate);
+    for (int i = 0; i < count; ++i)
+        r.step (pairs[i][0], pairs[i][1]);
+    keep (r);
+}
+
+AnalysisFeed::Running AnalysisFeed::running (float sampleRate) noexcept
+{
     const double k = meanStep (sampleRate, [] (float sr) { return 6.667 / (double) sr; });
     const float fall = envelopeFall (sampleRate, [] (float sr) { return 1.0f - 10.0f / sr; });
-    double sqL = meanSqL, sqR = meanSqR, lr = meanLR;
-    float envelope = outEnvelope;
-    for (int i = 0; i < count; ++i)
-    {
-        const float yL = pairs[i][0], yR = pairs[i][1];
-        sqL += ((double) (yL * yL) - sqL) * k;
-        sqR += ((double) (yR * yR) - sqR) * k;
-        lr  += ((double) (yL * yR) - lr) * k;
-        envelope = std::max ({ std::abs (yR), std::abs (yL), envelope * fall });
-    }
-    meanSqL = sqL;
-    meanSqR = sqR;
-    meanLR = lr;
-    outEnvelope = envelope;
+    return { meanSqL, meanSqR, meanLR, k, outEnvelope, fall };
+}
+
+void AnalysisFeed::keep (const Running& r) noexcept
+{
+    meanSqL = r.sqL;
+    meanSqR = r.sqR;
+    meanLR = r.lr;
+    outEnvelope = r.envelope;
 }
 
 void AnalysisFeed::publish (const Peaks& peaks, int numSamples, float sampleRate,

@@ -3,7 +3,9 @@
 #include "FloatMemo.h"
 #include "ScopeTrace.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace orvo
 {
@@ -39,6 +41,24 @@ struct AnalysisFeed
     // Once per sample, with the output pair before any mono summing; or for count samples' pairs.
     void accumulate (float yL, float yR, float sampleRate) noexcept;
     void accumulate (const float (*pairs)[2], int count, float sampleRate) noexcept;
+
+    // The running means and envelope, stepped one pair at a time, for a caller that steps
+    // them along with other work: accumulate is running, step for each pair, then keep.
+    struct Running
+    {
+        double sqL, sqR, lr, k;
+        float envelope, fall;
+
+        void step (float yL, float yR) noexcept
+        {
+            sqL += ((double) (yL * yL) - sqL) * k;
+            sqR += ((double) (yR * yR) - sqR) * k;
+            lr  += ((double) (yL * yR) - lr) * k;
+            envelope = std::max ({ std::abs (yR), std::abs (yL), envelope * fall });
+        }
+    };
+    Running running (float sampleRate) noexcept;
+    void keep (const Running& r) noexcept;
 
     // Once per block of numSamples (may be 0). levels is the summed level of the valves in use.
     void publish (const Peaks& peaks, int numSamples, float sampleRate,

@@ -200,6 +200,19 @@ struct Ahead
     HWY_ALIGN Lanes dryLanes {};   // the dry inputs, limited
     bool resting = false;          // whether no gliding control moves in this chunk
 
+    // The last chunk's output pairs: the analysis means and envelope, each a chain from
+    // sample to sample, are stepped over them in this chunk's own sample loop, so that
+    // their chains overlap with the oscillators' and the random draws'.
+    AnalysisFeed::Running* running = nullptr;
+    const float (*lastOut)[2] = nullptr;
+    int lastCount = 0;
+
+    void stepLastOutputs (int from, int to) noexcept
+    {
+        for (int m = from; m < to; ++m)
+            running->step (lastOut[m][0], lastOut[m][1]);
+    }
+
     void start() noexcept
     {
         if (! e.smoothedReady)
@@ -292,6 +305,8 @@ struct Ahead
         for (int m = 0; m < count; ++m)
         {
             auto& s = q[m];
+            if (m < lastCount)
+                running->step (lastOut[m][0], lastOut[m][1]);
             if (! resting)
             {
                 for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
@@ -311,6 +326,8 @@ struct Ahead
             for (int ch = 0; ch < 2; ++ch)
                 s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
         }
+        stepLastOutputs (count, lastCount);
+        lastCount = 0;
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
@@ -793,16 +810,17 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
 
     SampleAhead q[chunkSize] {};   // idle lanes included
     ahead.start();
+    auto running = e.analysis.running (sampleRate);
+    ahead.running = &running;
     HWY_ALIGN float wet[2][chunkSize] {};
-    HWY_ALIGN float out[chunkSize][2] {};
+    HWY_ALIGN float outs[2][chunkSize][2] {};   // this chunk's output pairs and the last one's
     for (int from = 0; from < n; from += chunkSize)
     {
         const int count = std::min (chunkSize, n - from);
+        auto& out = outs[(from / chunkSize) & 1];
         ahead.run (from, count, q);
         throughLines (e, snap, k, ahead, q, count, valves, wet);
         mixOut (ahead, k, wet, count, out);
-
-        e.analysis.accumulate (out, count, sampleRate);
 
         // Both outputs, or their mono sum; the first is what the scope shows.
         HWY_ALIGN float written[chunkSize], secondOut[chunkSize];
@@ -826,7 +844,11 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
         e.analysis.modTrace.push (ahead.modNow, count);
 
         ahead.finish (count);
+        ahead.lastOut = out;
+        ahead.lastCount = count;
     }
+    ahead.stepLastOutputs (0, ahead.lastCount);
+    e.analysis.keep (running);
 }
 } // namespace HWY_NAMESPACE
 } // namespace orvo
