@@ -325,14 +325,16 @@ struct Ahead
             // The clock noise draws, channel 0 first, after the sample-and-hold's.
             for (int ch = 0; ch < 2; ++ch)
                 s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
+
+            // The input envelopes: the longest chain, so in the loop with the most others.
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                x[ch][m] = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
+                overload[ch][m] = e.lines[ch].overloadStep (x[ch][m], sampleRate);
+            }
         }
         stepLastOutputs (count, lastCount);
         lastCount = 0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
-                hn::Store (hn::Mul (hn::Mul (hn::Load (dc, dryLanes[ch] + m), hn::Load (dc, smoothed[gInLevel] + m)), hn::Set (dc, 1.6f)),
-                           dc, x[ch] + m);
     }
 
     // The base delay and both channels' modulation; the sines of a stage taken together,
@@ -522,9 +524,9 @@ struct Ahead
         }
     }
 
-    // Both lines' input stages and clocks: targets and coefficients in lanes; the input
-    // envelopes with the delay glides, then the input lowpasses with the clock phases, in
-    // order, each pair in one loop so that their chains overlap; then the read distances.
+    // Both lines' input stages and clocks: targets and coefficients in lanes; the delay
+    // glides with the input lowpasses in one loop, so that their chains overlap, then the
+    // clock phases; then the read distances.
     void lineSteps (int count, SampleAhead* q) noexcept
     {
         const hn::ScalableTag<float> d;
@@ -534,22 +536,25 @@ struct Ahead
         const auto stages = hn::Set (d, (float) k.stages);
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+            {
                 hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
+                hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
+            }
 
         const float glides[2] = { e.lines[0].glideCoefficient (rate), e.lines[1].glideCoefficient (rate) };
         for (int m = 0; m < count; ++m)
             for (int ch = 0; ch < 2; ++ch)
             {
                 auto& line = e.lines[ch];
-                overload[ch][m] = line.overloadStep (x[ch][m], rate);
                 line.glideDelayBy (target[ch][m], glides[ch]);
                 delaySamples[ch][m] = line.delaySamples;
+                line.lowpassStep (x[ch][m], coefficient[ch][m]);
+                saturated[m][ch] = line.inputTanhArgument();
             }
 
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
             {
-                hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
                 hn::Vec<decltype (d)> c, inc;
                 clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c, inc);
                 hn::Store (c, d, clockCoefficient[ch] + i);
@@ -559,13 +564,10 @@ struct Ahead
         for (int m = 0; m < count; ++m)
             for (int ch = 0; ch < 2; ++ch)
             {
-                auto& line = e.lines[ch];
-                line.lowpassStep (x[ch][m], coefficient[ch][m]);
-                saturated[m][ch] = line.inputTanhArgument();
                 auto& t = q[m].timing[ch];
                 t.c = clockCoefficient[ch][m];
                 t.inc = clockStep[ch][m];
-                line.stepClock (t);
+                e.lines[ch].stepClock (t);
             }
         tanhOf (&saturated[0][0], 2 * count);
 
