@@ -10,7 +10,6 @@
  #endif
 
 #include <hwy/highway.h>
-#include <hwy/contrib/math/math-inl.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace orvo
@@ -19,43 +18,44 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// sin of doubles of moderate size (the engine's arguments lie in 0 .. 4 pi): x less the
+// nearest multiple q of pi (in three parts, each product with q exact), then the odd Taylor
+// polynomial to r^17 on |r| <= pi / 2, whose error (under 5e-14) is far below a float's
+// rounding; odd q flips the sign.
+template <class D, class V>
+HWY_INLINE V sinOfDoubles (D d, V x) noexcept
+{
+    const hn::RebindToUnsigned<D> du;
+    // Adding 1.5 * 2^52 rounds x / pi to an integer q held in the low mantissa bits.
+    const auto shifter = hn::Set (d, 6755399441055744.0);
+    const auto t = hn::MulAdd (x, hn::Set (d, 0.31830988618379067154), shifter);
+    const auto q = hn::Sub (t, shifter);
+    auto r = hn::NegMulAdd (q, hn::Set (d, 3.1415926218032836914), x);
+    r = hn::NegMulAdd (q, hn::Set (d, 3.1786509424591713469e-8), r);
+    r = hn::NegMulAdd (q, hn::Set (d, 1.2246467864107188502e-16), r);
+
+    const auto r2 = hn::Mul (r, r);
+    auto p = hn::Set (d, 2.8114572543455206e-15);
+    p = hn::MulAdd (p, r2, hn::Set (d, -7.647163731819816e-13));
+    p = hn::MulAdd (p, r2, hn::Set (d, 1.6059043836821613e-10));
+    p = hn::MulAdd (p, r2, hn::Set (d, -2.505210838544172e-08));
+    p = hn::MulAdd (p, r2, hn::Set (d, 2.7557319223985893e-06));
+    p = hn::MulAdd (p, r2, hn::Set (d, -0.0001984126984126984));
+    p = hn::MulAdd (p, r2, hn::Set (d, 0.008333333333333333));
+    p = hn::MulAdd (p, r2, hn::Set (d, -0.16666666666666666));
+    const auto sine = hn::MulAdd (hn::Mul (r, r2), p, r);
+    return hn::Xor (sine, hn::BitCast (d, hn::ShiftLeft<63> (hn::BitCast (du, t))));
+}
+
 // values: an aligned array of sineLanes floats; the first count of them (rounded up to
-// whole vectors) are replaced by their sines.
+// whole vectors, which the array must hold) are replaced by their sines.
 constexpr int sineLanes = 24;
 HWY_INLINE void sinesOf (float* values, int count = sineLanes) noexcept
 {
     const hn::CappedTag<double, 8> dd;
     const hn::Rebind<float, decltype (dd)> df;
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (dd))
-        hn::Store (hn::DemoteTo (df, hn::Sin (dd, hn::PromoteTo (dd, hn::Load (df, values + i)))), df, values + i);
-}
-// The sines of three values, kept in registers: a vector loaded right after its lanes were
-// stored one by one would wait for the stores. The same lanes as sinesOf, so the same results.
-HWY_INLINE void sinesOfThree (float& a, float& b, float& c) noexcept
-{
- #if HWY_TARGET == HWY_SCALAR
-    HWY_ALIGN float values[sineLanes] { a, b, c };
-    sinesOf (values, 3);
-    a = values[0];
-    b = values[1];
-    c = values[2];
- #else
-    const hn::FixedTag<float, 4> df;
-    const auto v = hn::InterleaveLower (df, hn::InterleaveLower (df, hn::Set (df, a), hn::Set (df, c)),
-                                        hn::InterleaveLower (df, hn::Set (df, b), hn::Zero (df)));
-  #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-    const hn::FixedTag<double, 4> dd;
-    const auto sines = hn::DemoteTo (df, hn::Sin (dd, hn::PromoteTo (dd, v)));
-  #else
-    const hn::FixedTag<double, 2> dd;
-    const hn::FixedTag<float, 2> dh;
-    const auto sines = hn::Combine (df, hn::DemoteTo (dh, hn::Sin (dd, hn::PromoteTo (dd, hn::UpperHalf (dh, v)))),
-                                    hn::DemoteTo (dh, hn::Sin (dd, hn::PromoteTo (dd, hn::LowerHalf (dh, v)))));
-  #endif
-    a = hn::ExtractLane (sines, 0);
-    b = hn::ExtractLane (sines, 1);
-    c = hn::ExtractLane (sines, 2);
- #endif
+        hn::Store (hn::DemoteTo (df, sinOfDoubles (dd, hn::PromoteTo (dd, hn::Load (df, values + i)))), df, values + i);
 }
 } // namespace HWY_NAMESPACE
 } // namespace orvo
