@@ -194,6 +194,12 @@ struct Ahead
     HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies
     HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
     HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {}, toneCoefficient {};
+    // Per sample, both channels side by side, as the loop through the line takes them.
+    using Pairs = float[chunkSize][2];
+    HWY_ALIGN Pairs filterIn {};   // the overload stage's output: x + k (saturated - x)
+    HWY_ALIGN Pairs gainPairs {}, tonePairs {}, noisePairs {};
+    HWY_ALIGN Pairs clockCoefficients {}, clockSteps {}, clockPhases {};
+    HWY_ALIGN int32_t clockEdges[chunkSize][2] {};   // all bits set at a clock edge
     HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
     HWY_ALIGN float cv[chunkSize] {};                     // limited to -1 .. +1
     HWY_ALIGN float shValue[chunkSize] {}, baseDelay[chunkSize] {}, modNow[chunkSize] {};
@@ -324,7 +330,10 @@ struct Ahead
 
             // The clock noise draws, channel 0 first, after the sample-and-hold's.
             for (int ch = 0; ch < 2; ++ch)
+            {
                 s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
+                noisePairs[m][ch] = s.noiseDraw[ch];
+            }
 
             // The input envelopes: the longest chain, so in the loop with the most others.
             for (int ch = 0; ch < 2; ++ch)
@@ -366,6 +375,8 @@ struct Ahead
             for (int ch = 0; ch < 2; ++ch)
                 routeModulation (d, ch, i);
         toneCoefficients (count);
+        pairUp (gain, gainPairs, count);
+        pairUp (toneCoefficient, tonePairs, count);
 
         if (k.ensemble && ! mb.cvConnected)
             tapWaves (count, q);
@@ -421,6 +432,14 @@ struct Ahead
                 g = hn::Neg (g);
         }
         hn::Store (g, d, gain[ch] + i);
+    }
+
+    // Both channels' lanes side by side per sample.
+    static void pairUp (const Lanes& lanes, Pairs& pairs, int count) noexcept
+    {
+        const hn::ScalableTag<float> d;
+        for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+            hn::StoreInterleaved2 (hn::Load (d, lanes[0] + i), hn::Load (d, lanes[1] + i), d, &pairs[i][0]);
     }
 
     // The tone filters' coefficients, kept while the colour rests.
@@ -568,8 +587,23 @@ struct Ahead
                 t.c = clockCoefficient[ch][m];
                 t.inc = clockStep[ch][m];
                 e.lines[ch].stepClock (t);
+                clockPhases[m][ch] = t.clockPhase;
+                clockEdges[m][ch] = t.edge ? -1 : 0;
             }
         tanhOf (&saturated[0][0], 2 * count);
+        pairUp (clockCoefficient, clockCoefficients, count);
+        pairUp (clockStep, clockSteps, count);
+        for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+        {
+            hn::Vec<decltype (d)> s0, s1;
+            hn::LoadInterleaved2 (d, &saturated[i][0], s0, s1);
+            const auto y = [&] (int ch, hn::Vec<decltype (d)> sat)
+            {
+                const auto xs = hn::Load (d, x[ch] + i);
+                return hn::Add (xs, hn::Mul (hn::Load (d, overload[ch] + i), hn::Sub (sat, xs)));
+            };
+            hn::StoreInterleaved2 (y (0, s0), y (1, s1), d, &filterIn[i][0]);
+        }
 
         if (k.ensemble)
             tapDistances (count);
@@ -584,44 +618,144 @@ struct Ahead
     }
 };
 
-// The fields of a line that the loop through it changes sample by sample, copied out for
-// a chunk so that they stay in registers (a line's own fields might alias its store).
-struct LineFilters
-{
-    float antiAlias1, antiAlias2, held, lastFiltered, reconstruct;
-    float returnTone, outputTone, feedbackSample;
-
-    explicit LineFilters (const BbdLine& l) noexcept
-        : antiAlias1 (l.antiAlias1), antiAlias2 (l.antiAlias2), held (l.held), lastFiltered (l.lastFiltered),
-          reconstruct (l.reconstruct), returnTone (l.returnTone), outputTone (l.outputTone),
-          feedbackSample (l.feedbackSample) {}
-
-    void copyTo (BbdLine& l) const noexcept
-    {
-        l.antiAlias1 = antiAlias1;
-        l.antiAlias2 = antiAlias2;
-        l.held = held;
-        l.lastFiltered = lastFiltered;
-        l.reconstruct = reconstruct;
-        l.returnTone = returnTone;
-        l.outputTone = outputTone;
-        l.feedbackSample = feedbackSample;
-    }
-};
-
-// The part of a line write that depends on the fed-back signal, for both channels: the
-// stored samples' tanh arguments.
-HWY_INLINE void filterLines (LineFilters (&f)[2], const Ahead& a, const SampleAhead* q, int m, bool crossReturn,
-                             float (&stored)[2]) noexcept
-{
-    const float feedback[2] = { f[0].feedbackSample, f[1].feedbackSample };
-    for (int ch = 0; ch < 2; ++ch)
-        stored[ch] = filterStageOn (f[ch], { a.x[ch][m], a.overload[ch][m] }, a.saturated[m][ch], a.gain[ch][m],
-                                    feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
-}
-
 // Which valves the tube path puts to work: both of each line, or one.
 enum class ValvePaths { both, returnOnly, outputOnly };
+
+// The fields of both lines that the loop through them changes sample by sample, kept for a
+// chunk so that they stay in registers (a line's own fields might alias its store), with
+// the two steps that change them: the part of a line write that depends on the fed-back
+// signal (filter: the stored samples' tanh arguments), and the tone filters (tone: the wet
+// pair). Both channels side by side in two lanes, each value formed as filterStageOn and
+// tonePathsWith form it; a target without vectors runs those one channel after the other.
+struct LineFilters
+{
+    static constexpr float BbdLine::* fields[] = { &BbdLine::antiAlias1, &BbdLine::antiAlias2, &BbdLine::held, &BbdLine::lastFiltered,
+                                                   &BbdLine::reconstruct, &BbdLine::returnTone, &BbdLine::outputTone,
+                                                   &BbdLine::feedbackSample };
+    static constexpr int numFields = (int) (sizeof (fields) / sizeof (fields[0]));
+
+ #if HWY_TARGET == HWY_SCALAR
+    struct Channel { float antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample; };
+    static constexpr float Channel::* own[] = { &Channel::antiAlias1, &Channel::antiAlias2, &Channel::held, &Channel::lastFiltered,
+                                                &Channel::reconstruct, &Channel::returnTone, &Channel::outputTone,
+                                                &Channel::feedbackSample };
+    Channel f[2];
+
+    explicit LineFilters (const BbdLine (&lines)[2]) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < numFields; ++j)
+                f[ch].*own[j] = lines[ch].*fields[j];
+    }
+
+    void copyTo (BbdLine (&lines)[2]) const noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < numFields; ++j)
+                lines[ch].*fields[j] = f[ch].*own[j];
+    }
+
+    void filter (const Ahead& a, const SampleAhead* q, int m, bool crossReturn, float* stored) noexcept
+    {
+        const float feedback[2] = { f[0].feedbackSample, f[1].feedbackSample };
+        for (int ch = 0; ch < 2; ++ch)
+            stored[ch] = filterStageOn (f[ch], { a.x[ch][m], a.overload[ch][m] }, a.saturated[m][ch], a.gain[ch][m],
+                                        feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
+    }
+
+    // results: the sample's valve results (each line's return, then output, of those in use);
+    // line: the sample's pair of line outputs.
+    template <ValvePaths paths>
+    void tone (const float* results, const float* line, const Ahead& a, int m, const Controls& snap, float* wet) noexcept
+    {
+        constexpr bool returns = paths != ValvePaths::outputOnly, outputs = paths != ValvePaths::returnOnly;
+        constexpr int valvesPerChannel = returns && outputs ? 2 : 1;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* channelResults = results + ch * valvesPerChannel;
+            const float returned = returns ? channelResults[0] : line[ch];
+            const float output = outputs ? channelResults[returns ? 1 : 0] : line[ch];
+            wet[ch] = tonePathsWith (f[ch], returned, output, a.toneCoefficient[ch][m], snap);
+        }
+    }
+ #else
+    using D = hn::FixedTag<float, 2>;
+    using V = hn::Vec<D>;
+    enum Field { antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample };
+    V v[numFields];
+
+    explicit LineFilters (const BbdLine (&lines)[2]) noexcept
+    {
+        for (int j = 0; j < numFields; ++j)
+        {
+            const float pair[2] = { lines[0].*fields[j], lines[1].*fields[j] };
+            v[j] = hn::LoadU (D(), pair);
+        }
+    }
+
+    void copyTo (BbdLine (&lines)[2]) const noexcept
+    {
+        for (int j = 0; j < numFields; ++j)
+        {
+            float pair[2];
+            hn::StoreU (v[j], D(), pair);
+            lines[0].*fields[j] = pair[0];
+            lines[1].*fields[j] = pair[1];
+        }
+    }
+
+    void filter (const Ahead& a, const SampleAhead*, int m, bool crossReturn, float* stored) noexcept
+    {
+        const D d;
+        const hn::RebindToSigned<D> di;
+        const auto one = hn::Set (d, 1.0f);
+        const auto c = hn::LoadU (d, a.clockCoefficients[m]), phase = hn::LoadU (d, a.clockPhases[m]);
+        const auto feedback = crossReturn ? hn::Reverse2 (d, v[feedbackSample]) : v[feedbackSample];
+        const auto w = hn::Add (hn::LoadU (d, a.filterIn[m]), hn::Mul (hn::LoadU (d, a.gainPairs[m]), feedback));
+        const auto scaled = hn::Mul (hn::Set (d, 4.0f), hn::Abs (w));
+        const auto n = hn::Mul (hn::LoadU (d, a.noisePairs[m]), hn::IfThenElse (hn::Lt (one, scaled), one, scaled));
+
+        v[antiAlias1] = hn::Add (v[antiAlias1], hn::Mul (hn::Sub (w, v[antiAlias1]), c));
+        v[antiAlias2] = hn::Add (v[antiAlias2], hn::Mul (hn::Sub (v[antiAlias1], v[antiAlias2]), c));
+        const auto atEdge = hn::Add (v[antiAlias2], hn::Div (hn::Mul (hn::Sub (v[lastFiltered], v[antiAlias2]), phase),
+                                                             hn::LoadU (d, a.clockSteps[m])));
+        const auto edge = hn::RebindMask (d, hn::Ne (hn::LoadU (di, a.clockEdges[m]), hn::Zero (di)));
+        v[held] = hn::IfThenElse (edge, atEdge, v[held]);
+        v[lastFiltered] = v[antiAlias2];
+
+        v[reconstruct] = hn::Add (v[reconstruct], hn::Mul (hn::Sub (v[held], v[reconstruct]), c));
+        hn::StoreU (hn::Add (v[reconstruct], hn::Mul (n, hn::Sub (phase, hn::Set (d, 0.5f)))), d, stored);
+    }
+
+    template <ValvePaths paths>
+    void tone (const float* results, const float* line, const Ahead& a, int m, const Controls& snap, float* wet) noexcept
+    {
+        const D d;
+        V returned, output;
+        if constexpr (paths == ValvePaths::both)
+        {
+            const hn::FixedTag<float, 4> d4;
+            const auto r = hn::LoadU (d4, results);
+            returned = hn::LowerHalf (d, hn::ConcatEven (d4, r, r));
+            output = hn::LowerHalf (d, hn::ConcatOdd (d4, r, r));
+        }
+        else
+        {
+            returned = hn::LoadU (d, paths == ValvePaths::returnOnly ? results : line);
+            output = hn::LoadU (d, paths == ValvePaths::returnOnly ? line : results);
+        }
+
+        const auto tc = hn::LoadU (d, a.tonePairs[m]);
+        v[returnTone] = hn::Add (v[returnTone], hn::Mul (hn::Sub (returned, v[returnTone]), tc));
+        const auto fed = isStep (snap.filterPath, 1.0f) ? returned : v[returnTone];
+        const auto one = hn::Set (d, 1.0f), minusOne = hn::Set (d, -1.0f);
+        v[feedbackSample] = hn::IfThenElse (hn::Lt (fed, minusOne), minusOne, hn::IfThenElse (hn::Lt (one, fed), one, fed));
+
+        v[outputTone] = hn::Add (v[outputTone], hn::Mul (hn::Sub (output, v[outputTone]), tc));
+        hn::StoreU (isStep (snap.filterPath, 2.0f) ? output : v[outputTone], d, wet);
+    }
+ #endif
+};
 
 // The loop through the line for a chunk worked out ahead, in groups of up to maxGroup
 // samples. Within a group, the reads of every sample reach only stored samples older than
@@ -633,7 +767,7 @@ enum class ValvePaths { both, returnOnly, outputOnly };
 // valves: each line's return valve, then its output valve, of those the paths use.
 template <ValvePaths paths>
 HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
-                                  int count, meldra::Valve* const* valves, float (&wet)[2][chunkSize]) noexcept
+                                  int count, meldra::Valve* const* valves, float (&wet)[chunkSize][2]) noexcept
 {
     constexpr bool returns = paths != ValvePaths::outputOnly, outputs = paths != ValvePaths::returnOnly;
     constexpr int valvesPerChannel = returns && outputs ? 2 : 1;
@@ -641,7 +775,7 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
     const float sampleRate = e.sampleRate;
     auto& lines = e.lines;
 
-    LineFilters filters[2] { LineFilters (lines[0]), LineFilters (lines[1]) };
+    LineFilters filters (lines);
     LineStore stores[2] { LineStore (lines[0]), LineStore (lines[1]) };
     bool firstWritten = false;   // whether the group's first write was stored with the last group's
     for (int first = 0; first < count;)
@@ -660,32 +794,32 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
         if (! firstWritten)
         {
             float stored[2];
-            filterLines (filters, a, q, first, k.crossReturn, stored);
+            filters.filter (a, q, first, k.crossReturn, stored);
             tanhOfPair (stored);
             for (int ch = 0; ch < 2; ++ch)
                 stores[ch].storeSample (stored[ch]);
         }
 
-        // The group's reads, a vector of samples at a time.
-        HWY_ALIGN float lineOut[2][maxGroup + readPadding];
+        // The group's reads, a vector of samples at a time; both channels' per sample.
+        HWY_ALIGN float lineOut[maxGroup + readPadding][2];
         const hn::ScalableTag<float> d;
         static_assert (hn::MaxLanes (d) <= readPadding, "a vector of reads fits the padding");
-        for (int ch = 0; ch < 2; ++ch)
+        for (size_t m = 0; m < (size_t) group; m += hn::Lanes (d))
         {
-            const auto slotsAt = [&] (int t, size_t m)
+            const auto readsOf = [&] (int ch)
             {
-                return ReadSlots { a.slotLow[ch][t] + first + m, a.slotHigh[ch][t] + first + m, a.slotFraction[ch][t] + first + m };
-            };
-            for (size_t m = 0; m < (size_t) group; m += hn::Lanes (d))
-            {
+                const auto slotsAt = [&] (int t)
+                {
+                    return ReadSlots { a.slotLow[ch][t] + first + m, a.slotHigh[ch][t] + first + m, a.slotFraction[ch][t] + first + m };
+                };
                 if (k.ensemble)
                 {
-                    const ReadSlots taps[maxTaps] { slotsAt (0, m), slotsAt (1, m), slotsAt (2, m), slotsAt (3, m), slotsAt (4, m), slotsAt (5, m) };
-                    hn::Store (tapBanksAt (d, stores[ch].data, taps), d, lineOut[ch] + m);
+                    const ReadSlots taps[maxTaps] { slotsAt (0), slotsAt (1), slotsAt (2), slotsAt (3), slotsAt (4), slotsAt (5) };
+                    return tapBanksAt (d, stores[ch].data, taps);
                 }
-                else
-                    hn::Store (readsAt (d, stores[ch].data, slotsAt (0, m)), d, lineOut[ch] + m);
-            }
+                return readsAt (d, stores[ch].data, slotsAt (0));
+            };
+            hn::StoreInterleaved2 (readsOf (0), readsOf (1), d, &lineOut[m][0]);
         }
 
         meldra::HWY_NAMESPACE::ValveRun run;
@@ -693,7 +827,8 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
             for (int ch = 0; ch < 2; ++ch)
                 for (int v = 0; v < valvesPerChannel; ++v)
                 {
-                    run.x[m][ch * valvesPerChannel + v] = lineOut[ch][m];
+                    run.x[m][ch * valvesPerChannel + v] = lineOut[m][ch];
+
                     run.drive[m][ch * valvesPerChannel + v] = a.drive[ch][first + m];
                 }
         copyFloats (a.smoothed[gBias] + first, run.bias, group);
@@ -707,15 +842,9 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
         int writes = 0;
         for (int m = 0; m < group; ++m)
         {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float* results = run.result[m] + ch * valvesPerChannel;
-                const float returned = returns ? results[0] : lineOut[ch][m];
-                const float output = outputs ? results[returns ? 1 : 0] : lineOut[ch][m];
-                wet[ch][first + m] = tonePathsWith (filters[ch], returned, output, a.toneCoefficient[ch][first + m], snap);
-            }
+            filters.tone<paths> (run.result[m], lineOut[m], a, first + m, snap, wet[first + m]);
             if (first + m + 1 < count)
-                filterLines (filters, a, q, first + m + 1, k.crossReturn, stored[writes++]);
+                filters.filter (a, q, first + m + 1, k.crossReturn, stored[writes++]);
         }
         tanhOf (&stored[0][0], 2 * writes);
         for (int w = 0; w < writes; ++w)
@@ -725,16 +854,14 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
         firstWritten = writes == group;
         first += group;
     }
+    filters.copyTo (lines);
     for (int ch = 0; ch < 2; ++ch)
-    {
-        filters[ch].copyTo (lines[ch]);
         lines[ch].writeIndex = stores[ch].writeIndex;
-    }
 }
 
 // Every tube path puts one or both valves of each line to work.
 HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
-                              int count, meldra::Valve* const* valves, float (&wet)[2][chunkSize]) noexcept
+                              int count, meldra::Valve* const* valves, float (&wet)[chunkSize][2]) noexcept
 {
     if (k.returnsThroughValve && k.outputsThroughValve)
         throughLinesWith<ValvePaths::both> (e, snap, k, a, q, count, valves, wet);
@@ -746,7 +873,7 @@ HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConsta
 
 // stereoOut for the chunk's samples in vector lanes: the same formulas, each value formed in
 // the same order; a vector with a sample the soft limit bends takes the scalar limit.
-HWY_INLINE void mixOut (const Ahead& a, const BlockConstants& k, const float (&wet)[2][chunkSize], int count,
+HWY_INLINE void mixOut (const Ahead& a, const BlockConstants& k, const float (&wet)[chunkSize][2], int count,
                         float (&out)[chunkSize][2]) noexcept
 {
     const hn::ScalableTag<float> d;
@@ -754,8 +881,8 @@ HWY_INLINE void mixOut (const Ahead& a, const BlockConstants& k, const float (&w
     const auto zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
-        const auto left = hn::Load (d, wet[0] + i);
-        auto right = hn::Load (d, wet[1] + i);
+        hn::Vec<decltype (d)> left, right;
+        hn::LoadInterleaved2 (d, &wet[i][0], left, right);
         if (k.invertRight)
             right = hn::Neg (right);
         const auto mid = hn::Mul (hn::Add (left, right), half);
@@ -814,7 +941,7 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
     ahead.start();
     auto running = e.analysis.running (sampleRate);
     ahead.running = &running;
-    HWY_ALIGN float wet[2][chunkSize] {};
+    HWY_ALIGN float wet[chunkSize][2] {};
     HWY_ALIGN float outs[2][chunkSize][2] {};   // this chunk's output pairs and the last one's
     for (int from = 0; from < n; from += chunkSize)
     {
