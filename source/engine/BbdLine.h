@@ -92,8 +92,8 @@ struct BbdLine
     // The same, as if the write position were at.
     float readAt (float d, int at) const noexcept;
 
-    // The distance a read of d takes: d clamped to 1 .. L-2; NaN reads the newest sample.
-    float readDistance (float d) const noexcept   { return readDistanceIn ((int) store.size(), d); }
+    // The distance a read of d takes on a store of length samples: d clamped to 1 .. L-2;
+    // NaN reads the newest sample.
     static float readDistanceIn (int length, float d) noexcept
     {
         return ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2));
@@ -104,7 +104,7 @@ struct BbdLine
 };
 
 // A line's store and write position as a caller keeps them over many samples, with the
-// line's own reads and writes.
+// line's own writes.
 struct LineStore
 {
     float* data;
@@ -114,10 +114,6 @@ struct LineStore
     explicit LineStore (BbdLine& line) noexcept
         : data (line.store.data()), length ((int) line.store.size()), writeIndex (line.writeIndex) {}
 
-    // The write position m samples on.
-    int ahead (int m) const noexcept   { return writeIndex + m < length ? writeIndex + m : writeIndex + m - length; }
-    float readAt (float d, int at) const noexcept   { return BbdLine::readFrom (data, length, d, at); }
-    float readDistance (float d) const noexcept   { return BbdLine::readDistanceIn (length, d); }
     void storeSample (float sample) noexcept
     {
         data[writeIndex] = sample;
