@@ -34,7 +34,7 @@ enum Glided { gDelayTime, gFeedback, gOverdrive, gColour, gModFreq, gCvLevel, gW
 static_assert (sizeof (glidingFields) / sizeof (glidingFields[0]) == numGliding, "one lane per gliding control");
 
 // Samples worked out ahead at once.
-constexpr int chunkSize = 32;
+constexpr int chunkSize = 64;
 
 // The read positions are kept for a vector's worth of samples beyond the chunk, so that
 // reads starting near its end load whole vectors of valid slots.
