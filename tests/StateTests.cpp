@@ -127,6 +127,8 @@ TEST (State, MalformedBlobsChangeNothing)
     blobs.push_back ({ "instruction before text", blobFromText ("<PARAMETERS><PARAM id=\"feedback\" value=\"0.9\"/><?x?>R</PARAMETERS>") });
     blobs.push_back ({ "entities", blobFromText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"<PARAM id='feedback' value='0.9'/>\">]>"
                                                  "<PARAMETERS>&a;</PARAMETERS>") });
+    // A character reference cut off at the end of the text: the parser read past it.
+    blobs.push_back ({ "cut-off reference", blobFromText ("<PARAMETERS>&&#xE") });
     const char notUtf8[] = "<PARAMETERS x=\"\xc3\x28\xff\"><PARAM id=\"feedback\" value=\"0.9\"/></PARAMETERS>";
     blobs.push_back ({ "invalid utf-8", blobFromBytes (notUtf8, sizeof (notUtf8) - 1) });
 

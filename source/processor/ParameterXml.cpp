@@ -36,6 +36,44 @@ bool hasOnlyTheLeadingDeclaration (const juce::String& text)
     return ! has ("<!") || (! body.containsIgnoreCase ("<!DOCTYPE") && ! body.containsIgnoreCase ("<!ENTITY"));
 }
 
+// Every "&" begins a complete reference: a name, "#" and decimal digits, or "#x" and hex
+// digits, then ";". The framework's parser steps past the end of the text on a character
+// reference cut off there. Our writers only ever put complete references.
+bool hasOnlyCompleteReferences (std::string_view bytes)
+{
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [&] (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const auto isNameChar = [&] (char c) { return isDigit (c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c == '.' || c == '-'; };
+
+    for (auto at = bytes.find ('&'); at != std::string_view::npos; at = bytes.find ('&', at + 1))
+    {
+        auto i = at + 1;
+        const auto run = [&] (auto&& accepts)
+        {
+            const auto from = i;
+            while (i < bytes.size() && accepts (bytes[i]))
+                ++i;
+            return i > from;
+        };
+
+        bool named = false;
+        if (i < bytes.size() && bytes[i] == '#')
+        {
+            ++i;
+            const bool hex = i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X');
+            if (hex)
+                ++i;
+            named = hex ? run (isHex) : run (isDigit);
+        }
+        else
+            named = run (isNameChar);
+
+        if (! named || i >= bytes.size() || bytes[i] != ';')
+            return false;
+    }
+    return true;
+}
+
 // Well-formed UTF-8 as far as the first zero byte (where the framework's strings end):
 // no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence. JUCE
 // 7's own check lets overlong forms through, and its string copy then sizes the buffer
@@ -134,7 +172,8 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes)
         return {};
 
     const auto document = juce::String::fromUTF8 (text, (int) numBytes);
-    if (! hasOnlyTheLeadingDeclaration (document))
+    if (! hasOnlyTheLeadingDeclaration (document)
+        || ! hasOnlyCompleteReferences ({ document.toRawUTF8(), document.getNumBytesAsUTF8() }))
         return {};
 
     auto xml = juce::XmlDocument::parse (document);
