@@ -126,15 +126,11 @@ HWY_INLINE void tanhOf (float* values, int count) noexcept
         hn::Store (hn::Tanh (d, hn::Load (d, values + i)), d, values + i);
 }
 
-// What one sample needs that does not depend on the fed-back signal, besides what the
-// vector stages keep in lanes: its oscillators, clock noise, clock timing and read
-// distances.
+// The main oscillator of one sample after its step, besides what the vector stages keep
+// in lanes (the fast phase, the hold value, the channels' phases).
 struct SampleAhead
 {
-    float lfoPhase, fastPhase, shPrevious;   // the oscillators after this sample's step (the hold value in Ahead)
-    float phase[2];
-    float noiseDraw[2];
-    BbdLine::Timing timing[2];
+    float lfoPhase, shPrevious;
 };
 
 // The line's coefficients without state, for a vector of samples: the same formulas as
@@ -192,7 +188,7 @@ struct Ahead
     HWY_ALIGN float slotFraction[2][maxTaps][chunkSize + readPadding] {};
     HWY_ALIGN float nearest[chunkSize] {};   // the shortest read distance, as the read clamps it
     HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies
-    HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {}, clockCoefficient {}, clockStep {};
+    HWY_ALIGN Lanes x {}, overload {}, coefficient {}, delayMs {}, target {}, delaySamples {};
     HWY_ALIGN Lanes drive {}, colour {}, mixOffset {}, gain {}, toneCoefficient {};
     // Per sample, both channels side by side, as the loop through the line takes them.
     using Pairs = float[chunkSize][2];
@@ -245,7 +241,7 @@ struct Ahead
     {
         Modulation o;
         o.lfoPhase = q[m].lfoPhase;
-        o.fastPhase = q[m].fastPhase;
+        o.fastPhase = fastPhases[m];
         o.shValue = shValue[m];
         o.shPrevious = q[m].shPrevious;
         return o;
@@ -323,17 +319,13 @@ struct Ahead
 
             modulation.advanceBy (rateRests ? restingSteps : modulation.steps (rateNow(), snap.fast, sampleRate), e.random);
             s.lfoPhase = modulation.lfoPhase;
-            s.fastPhase = modulation.fastPhase;
             fastPhases[m] = modulation.fastPhase;
             shValue[m] = modulation.shValue;
             s.shPrevious = modulation.shPrevious;
 
             // The clock noise draws, channel 0 first, after the sample-and-hold's.
             for (int ch = 0; ch < 2; ++ch)
-            {
-                s.noiseDraw[ch] = e.random.next() * k.noiseAmount;
-                noisePairs[m][ch] = s.noiseDraw[ch];
-            }
+                noisePairs[m][ch] = e.random.next() * k.noiseAmount;
 
             // The input envelopes: the longest chain, so in the loop with the most others.
             for (int ch = 0; ch < 2; ++ch)
@@ -355,14 +347,12 @@ struct Ahead
         const float restingDelay = delayRests ? orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][0], maxMs, k.msPerBeat, e.lawPower) : 0.0f;
         for (int m = 0; m < count; ++m)
         {
-            auto& s = q[m];
             baseDelay[m] = delayRests ? restingDelay : orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
             const auto at = oscillatorsOf (q, m);
             for (int ch = 0; ch < 2; ++ch)
             {
-                s.phase[ch] = channelPhase (ch, at, snap);
-                channelPhases[ch][m] = s.phase[ch];
-                const float f = wrapped (s.phase[ch]);
+                channelPhases[ch][m] = channelPhase (ch, at, snap);
+                const float f = wrapped (channelPhases[ch][m]);
                 sines[ch][m] = sine ? twoPi * f : lfoShape (f, mb.shape, at);
             }
             sines[2][m] = fastSineArgument (at, snap);
@@ -546,7 +536,7 @@ struct Ahead
     // Both lines' input stages and clocks: targets and coefficients in lanes; the delay
     // glides with the input lowpasses in one loop, so that their chains overlap, then the
     // clock phases; then the read distances.
-    void lineSteps (int count, SampleAhead* q) noexcept
+    void lineSteps (int count) noexcept
     {
         const hn::ScalableTag<float> d;
         const float rate = e.sampleRate;
@@ -571,28 +561,24 @@ struct Ahead
                 saturated[m][ch] = line.inputTanhArgument();
             }
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
-            {
-                hn::Vec<decltype (d)> c, inc;
-                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c, inc);
-                hn::Store (c, d, clockCoefficient[ch] + i);
-                hn::Store (inc, d, clockStep[ch] + i);
-            }
+        for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+        {
+            hn::Vec<decltype (d)> c[2], inc[2];
+            for (int ch = 0; ch < 2; ++ch)
+                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c[ch], inc[ch]);
+            hn::StoreInterleaved2 (c[0], c[1], d, &clockCoefficients[i][0]);
+            hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
+        }
 
         for (int m = 0; m < count; ++m)
             for (int ch = 0; ch < 2; ++ch)
             {
-                auto& t = q[m].timing[ch];
-                t.c = clockCoefficient[ch][m];
-                t.inc = clockStep[ch][m];
+                BbdLine::Timing t { clockCoefficients[m][ch], clockSteps[m][ch], 0.0f, false };
                 e.lines[ch].stepClock (t);
                 clockPhases[m][ch] = t.clockPhase;
                 clockEdges[m][ch] = t.edge ? -1 : 0;
             }
         tanhOf (&saturated[0][0], 2 * count);
-        pairUp (clockCoefficient, clockCoefficients, count);
-        pairUp (clockStep, clockSteps, count);
         for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
         {
             hn::Vec<decltype (d)> s0, s1;
@@ -614,7 +600,7 @@ struct Ahead
     {
         stepStates (from, count, q);
         modulate (count, q);
-        lineSteps (count, q);
+        lineSteps (count);
     }
 };
 
@@ -655,12 +641,15 @@ struct LineFilters
                 lines[ch].*fields[j] = f[ch].*own[j];
     }
 
-    void filter (const Ahead& a, const SampleAhead* q, int m, bool crossReturn, float* stored) noexcept
+    void filter (const Ahead& a, int m, bool crossReturn, float* stored) noexcept
     {
         const float feedback[2] = { f[0].feedbackSample, f[1].feedbackSample };
         for (int ch = 0; ch < 2; ++ch)
-            stored[ch] = filterStageOn (f[ch], { a.x[ch][m], a.overload[ch][m] }, a.saturated[m][ch], a.gain[ch][m],
-                                        feedback[ch ^ (crossReturn ? 1 : 0)], q[m].noiseDraw[ch], q[m].timing[ch]);
+        {
+            const BbdLine::Timing t { a.clockCoefficients[m][ch], a.clockSteps[m][ch], a.clockPhases[m][ch], a.clockEdges[m][ch] != 0 };
+            stored[ch] = filterStageOn (f[ch], { a.x[ch][m], a.overload[ch][m] }, a.saturated[m][ch], a.gainPairs[m][ch],
+                                        feedback[ch ^ (crossReturn ? 1 : 0)], a.noisePairs[m][ch], t);
+        }
     }
 
     // results: the sample's valve results (each line's return, then output, of those in use);
@@ -704,7 +693,7 @@ struct LineFilters
         }
     }
 
-    void filter (const Ahead& a, const SampleAhead*, int m, bool crossReturn, float* stored) noexcept
+    void filter (const Ahead& a, int m, bool crossReturn, float* stored) noexcept
     {
         const D d;
         const hn::RebindToSigned<D> di;
@@ -766,7 +755,7 @@ struct LineFilters
 // which runs exactly in the original order. Gives each sample's wet pair.
 // valves: each line's return valve, then its output valve, of those the paths use.
 template <ValvePaths paths>
-HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
+HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a,
                                   int count, meldra::Valve* const* valves, float (&wet)[chunkSize][2]) noexcept
 {
     constexpr bool returns = paths != ValvePaths::outputOnly, outputs = paths != ValvePaths::returnOnly;
@@ -794,7 +783,7 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
         if (! firstWritten)
         {
             float stored[2];
-            filters.filter (a, q, first, k.crossReturn, stored);
+            filters.filter (a, first, k.crossReturn, stored);
             tanhOfPair (stored);
             for (int ch = 0; ch < 2; ++ch)
                 stores[ch].storeSample (stored[ch]);
@@ -844,7 +833,7 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
         {
             filters.tone<paths> (run.result[m], lineOut[m], a, first + m, snap, wet[first + m]);
             if (first + m + 1 < count)
-                filters.filter (a, q, first + m + 1, k.crossReturn, stored[writes++]);
+                filters.filter (a, first + m + 1, k.crossReturn, stored[writes++]);
         }
         tanhOf (&stored[0][0], 2 * writes);
         for (int w = 0; w < writes; ++w)
@@ -860,15 +849,15 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
 }
 
 // Every tube path puts one or both valves of each line to work.
-HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a, const SampleAhead* q,
+HWY_INLINE void throughLines (Engine& e, const Controls& snap, const BlockConstants& k, const Ahead& a,
                               int count, meldra::Valve* const* valves, float (&wet)[chunkSize][2]) noexcept
 {
     if (k.returnsThroughValve && k.outputsThroughValve)
-        throughLinesWith<ValvePaths::both> (e, snap, k, a, q, count, valves, wet);
+        throughLinesWith<ValvePaths::both> (e, snap, k, a, count, valves, wet);
     else if (k.returnsThroughValve)
-        throughLinesWith<ValvePaths::returnOnly> (e, snap, k, a, q, count, valves, wet);
+        throughLinesWith<ValvePaths::returnOnly> (e, snap, k, a, count, valves, wet);
     else
-        throughLinesWith<ValvePaths::outputOnly> (e, snap, k, a, q, count, valves, wet);
+        throughLinesWith<ValvePaths::outputOnly> (e, snap, k, a, count, valves, wet);
 }
 
 // stereoOut for the chunk's samples in vector lanes: the same formulas, each value formed in
@@ -948,7 +937,7 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
         const int count = std::min (chunkSize, n - from);
         auto& out = outs[(from / chunkSize) & 1];
         ahead.run (from, count, q);
-        throughLines (e, snap, k, ahead, q, count, valves, wet);
+        throughLines (e, snap, k, ahead, count, valves, wet);
         mixOut (ahead, k, wet, count, out);
 
         // Both outputs, or their mono sum; the first is what the scope shows.
