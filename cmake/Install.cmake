@@ -11,6 +11,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # Hosts look in <prefix>/lib/lv2 and <prefix>/lib/vst3, never in the multiarch folder.
 set(ORVO_INSTALL_LV2DIR lib/lv2)
 set(ORVO_INSTALL_VST3DIR lib/vst3)
+# VST3 hosts read a plug-in's factory presets from here.
+set(ORVO_INSTALL_VST3_PRESETDIR "${CMAKE_INSTALL_DATAROOTDIR}/vst3/presets/Kworbix Audio/ORVO")
 set(ORVO_APP_ID ${ORVO_BUNDLE_ID})
 set(orvo_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(orvo_generated ${CMAKE_BINARY_DIR}/packaging)
