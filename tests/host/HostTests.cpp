@@ -75,6 +75,15 @@ protected:
         manager.addFormat (owned.release());
        #endif
         juce::OwnedArray<juce::PluginDescription> found;
+        // The LV2 host has read its default folders already, and of two bundles with one
+        // URI it keeps the first: an installed copy would stand in for the bundle under test.
+        if (juce::String (GetParam().name) == "LV2")
+            for (int i = 0; i < format->getDefaultLocationsToSearch().getNumPaths(); ++i)
+            {
+                const auto other = format->getDefaultLocationsToSearch()[i].getChildFile ("ORVO.lv2");
+                ASSERT_TRUE (! other.exists() || other == juce::File (lv2Bundle))
+                    << other.getFullPathName() << " would be loaded in place of " << lv2Bundle;
+            }
         format->findAllTypesForFile (found, GetParam().location);
         ASSERT_EQ (found.size(), 1) << "no plug-in at " << GetParam().location;
         description = *found[0];
