@@ -10,7 +10,8 @@ packages=(
   zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev googletest libbenchmark-dev
   libhwy-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth x11-utils fonts-dejavu-core
+  dpkg-dev lintian desktop-file-utils appstream help2man man-db librsvg2-bin
   clang-14 libclang-rt-14-dev
 )
 

@@ -2,11 +2,13 @@
 # The tests: set up, build, and run every test.
 #  1. the Release build: unit, engine and GUI tests (under a real X server), the
 #     built VST3 and LV2 bundles in a host, and orvo-render as a user runs it;
-#  2. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer (clang);
-#  3. the fuzzers (host state and preset-file readers, preset-file writer), each for a
+#  2. the Debian package and the tarball made from that build, unpacked and checked
+#     (scripts/check-package.sh);
+#  3. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer (clang);
+#  4. the fuzzers (host state and preset-file readers, preset-file writer), each for a
 #     bounded time from the committed seeds, reporting its executions per second;
-#  4. the concurrency test with ThreadSanitizer.
-# ORVO_QUICK=1 runs only the first stage.
+#  5. the concurrency test with ThreadSanitizer.
+# ORVO_QUICK=1 runs only the first two stages (the Release build and its package).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVO_BUILD_DIR:-$root/build}"
@@ -25,6 +27,10 @@ bash "$root/scripts/setup.sh"
 stage "Release build and tests"
 bash "$root/scripts/build.sh"
 (cd "$build" && "${xvfb[@]}" ctest --output-on-failure)
+passed=$((passed + 1))
+
+stage "Packages from the Release build, unpacked and checked"
+bash "$root/scripts/check-package.sh"
 passed=$((passed + 1))
 
 if [ "${ORVO_QUICK:-0}" != 1 ]; then

@@ -4,12 +4,27 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+
+// The build's bundles, unless the environment names others (a package's unpacked tree).
+juce::String bundle (const char* variable, const char* built)
+{
+    const char* named = std::getenv (variable);
+    return juce::String (named != nullptr && *named != 0 ? named : built);
+}
+
+const juce::String vst3Bundle = bundle ("ORVO_VST3_BUNDLE", ORVO_VST3_BUNDLE);
+const juce::String lv2Bundle = bundle ("ORVO_LV2_BUNDLE", ORVO_LV2_BUNDLE);
+
+// Set by --installed: check the system-wide installation too.
+bool checkInstalled = false;
 
 struct Format
 {
@@ -22,12 +37,12 @@ juce::AudioPluginFormat* lv2Format()
 {
     auto* format = new juce::LV2PluginFormat();
     // The LV2 host ignores LV2_PATH: point it at the bundle's folder.
-    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (ORVO_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
+    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (lv2Bundle).getParentDirectory().getFullPathName()), false);
     return format;
 }
 
 const Format formats[] = {
-    { "VST3", [] { return new juce::VST3PluginFormat(); }, ORVO_VST3_BUNDLE },
+    { "VST3", [] { return new juce::VST3PluginFormat(); }, vst3Bundle },
     { "LV2", lv2Format, ORVO_LV2_URI },
 };
 
@@ -60,6 +75,15 @@ protected:
         manager.addFormat (owned.release());
        #endif
         juce::OwnedArray<juce::PluginDescription> found;
+        // The LV2 host has read its default folders already, and of two bundles with one
+        // URI it keeps the first: an installed copy would stand in for the bundle under test.
+        if (juce::String (GetParam().name) == "LV2")
+            for (int i = 0; i < format->getDefaultLocationsToSearch().getNumPaths(); ++i)
+            {
+                const auto other = format->getDefaultLocationsToSearch()[i].getChildFile ("ORVO.lv2");
+                ASSERT_TRUE (! other.exists() || other == juce::File (lv2Bundle))
+                    << other.getFullPathName() << " would be loaded in place of " << lv2Bundle;
+            }
         format->findAllTypesForFile (found, GetParam().location);
         ASSERT_EQ (found.size(), 1) << "no plug-in at " << GetParam().location;
         description = *found[0];
@@ -251,6 +275,35 @@ TEST_P (Host, ChoiceItemsReachThePlugInByTheirIndex)
     }
 }
 
+// After an install: both hosts find ORVO in the folders they search without being told.
+TEST (Installed, HostsFindBothBundlesWhereTheyLook)
+{
+    if (! checkInstalled)
+        GTEST_SKIP() << "run with --installed once ORVO is installed";
+
+    juce::VST3PluginFormat vst3;
+    juce::StringArray vst3Found;
+    for (auto& path : vst3.searchPathsForPlugins (vst3.getDefaultLocationsToSearch(), true, false))
+        if (juce::File (path).getFileName() == "ORVO.vst3")
+            vst3Found.add (path);
+    ASSERT_FALSE (vst3Found.isEmpty()) << "no ORVO.vst3 in " << vst3.getDefaultLocationsToSearch().toString();
+
+    juce::LV2PluginFormat lv2;
+    ASSERT_TRUE (lv2.searchPathsForPlugins (lv2.getDefaultLocationsToSearch(), true, false).contains (ORVO_LV2_URI))
+        << "no " << ORVO_LV2_URI << " in " << lv2.getDefaultLocationsToSearch().toString();
+
+    const std::pair<juce::AudioPluginFormat*, juce::String> found[] = { { &vst3, vst3Found[0] }, { &lv2, ORVO_LV2_URI } };
+    for (auto [format, location] : found)
+    {
+        std::cout << format->getName() << ": " << location << std::endl;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, location);
+        ASSERT_EQ (types.size(), 1) << location;
+        EXPECT_EQ (types[0]->name, "ORVO");
+        EXPECT_EQ (types[0]->manufacturerName, "Kworbix Audio");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles, Host, ::testing::ValuesIn (formats),
                           [] (const auto& test) { return std::string (test.param.name); });
 
@@ -259,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P (Bundles, Host, ::testing::ValuesIn (formats),
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        checkInstalled = checkInstalled || juce::String (argv[i]) == "--installed";
     juce::ScopedJuceInitialiser_GUI gui;
     return RUN_ALL_TESTS();
 }
