@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "StandardOutput.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@ void ProgressBar::update (double fraction)
     if (shown && now - lastDrawn < 100.0)
         return;
 
+    const std::lock_guard<std::mutex> hold (standardErrorLock());
     constexpr int width = 40;
     const int filled = juce::jlimit (0, width, (int) (fraction * width));
     std::fprintf (stderr, "\r[%s%s] %3d%%",
@@ -50,6 +53,7 @@ void ProgressBar::finish()
     if (! shown)
         return;
 
+    const std::lock_guard<std::mutex> hold (standardErrorLock());
     std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", 48).toRawUTF8());
     std::fflush (stderr);
     shown = false;
