@@ -484,7 +484,10 @@ Failure AudioOutput::open (orvo::StagedFile& target, const OutputFormat& f, doub
 
     if (f.quality)
     {
-        double level = 1.0 - *f.quality / 10.0;   // the library's compression level: 0 is the best quality
+        // The library's compression level: 0 is the best quality. LAME's scale stops short of 10.
+        double level = 1.0 - *f.quality / 10.0;
+        if (f.kind == OutputFormat::Kind::mp3)
+            level = juce::jmin (level, 0.999);
         if (sf_command (file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level)) != SF_TRUE)
             return cannot ("it takes no quality setting");
     }

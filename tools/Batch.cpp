@@ -146,18 +146,15 @@ Failure runBatch (const RenderOptions& options)
     const int cores = (int) juce::jmax (1u, std::thread::hardware_concurrency());
     const int workers = juce::jmin (options.jobs.value_or (cores), (int) items.size());
 
-    // The processors are made and set up here, on the thread that runs the framework's messages.
+    // The processors are made and set up here, on the thread that runs the framework's
+    // messages; each worker starts as soon as its processor is ready.
     std::vector<std::unique_ptr<OrvoAudioProcessor>> processors;
+    processors.push_back (std::make_unique<OrvoAudioProcessor>());
     SettingsPlan settings;
-    for (int w = 0; w < workers; ++w)
-    {
-        processors.push_back (std::make_unique<OrvoAudioProcessor>());
-        if (w == 0)
-            if (auto failure = settings.check (options, processors[0]->apvts))
-                return failure;
-        if (auto failure = settings.apply (*processors.back()))
-            return failure;
-    }
+    if (auto failure = settings.check (options, processors[0]->apvts))
+        return failure;
+    if (auto failure = settings.apply (*processors[0]))
+        return failure;
 
     if (options.listParams)
         if (auto failure = printToStandardOutput (parameterTable (*processors[0])))
@@ -167,29 +164,47 @@ Failure runBatch (const RenderOptions& options)
             return failure;
 
     Board board;
-    board.workersLeft = workers;
     std::atomic<size_t> next { 0 };
+    std::atomic<bool> stop { false };
     std::vector<std::thread> threads;
+    Failure setUp;
 
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back ([&, w]
+    const auto work = [&] (OrvoAudioProcessor& processor)
+    {
+        for (size_t i; ! interruption() && ! stop && (i = next++) < items.size();)
         {
-            for (size_t i; ! interruption() && (i = next++) < items.size();)
-            {
-                const auto failure = renderOne (*processors[(size_t) w], items[i], options);
-                const std::lock_guard<std::mutex> hold (board.lock);
-                if (failure.kind == Failure::Kind::interrupted)
-                    board.interrupted = failure;
-                else if (failure)
-                    board.lines.push_back (failure.message), ++board.failed;
-                else
-                    ++board.written;
-                board.changed.notify_all();
-            }
+            const auto failure = renderOne (processor, items[i], options);
             const std::lock_guard<std::mutex> hold (board.lock);
-            --board.workersLeft;
+            if (failure.kind == Failure::Kind::interrupted)
+                board.interrupted = failure;
+            else if (failure)
+                board.lines.push_back (failure.message), ++board.failed;
+            else
+                ++board.written;
             board.changed.notify_all();
-        });
+        }
+        const std::lock_guard<std::mutex> hold (board.lock);
+        --board.workersLeft;
+        board.changed.notify_all();
+    };
+
+    for (int w = 0; w < workers && ! interruption(); ++w)
+    {
+        if (w > 0)
+        {
+            processors.push_back (std::make_unique<OrvoAudioProcessor>());
+            if ((setUp = settings.apply (*processors.back())))
+            {
+                stop = true;
+                break;
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> hold (board.lock);
+            ++board.workersLeft;
+        }
+        threads.emplace_back (work, std::ref (*processors.back()));
+    }
 
     ProgressBar progress (! options.quiet && ProgressBar::stderrIsTerminal());
     for (bool running = true; running;)
@@ -220,7 +235,12 @@ Failure runBatch (const RenderOptions& options)
     for (auto& t : threads)
         t.join();
 
+    if (setUp)
+        return setUp;
+
     const auto count = juce::String ((int) items.size());
+    if (! board.interrupted && interruption())
+        board.interrupted = interruption();
     if (board.interrupted)
         return Failure::interrupted (board.interrupted.message.upToFirstOccurrenceOf (";", false, false) + "; "
                                      + juce::String (board.written) + " of " + count

@@ -59,6 +59,8 @@ TEST (RenderFormats, EveryOutputReadsBack)
         { "o.flac", {}, SF_FORMAT_FLAC, 24 },                 { "o.ogg", {}, SF_FORMAT_OGG, -1 },
         { "o-q9.ogg", { "--quality", "9" }, SF_FORMAT_OGG, -1 }, { "o.opus", {}, SF_FORMAT_OGG, -1 },
         { "o.mp3", {}, SF_FORMAT_MPEG, -1 },                  { "o-q2.mp3", { "--quality", "2" }, SF_FORMAT_MPEG, -1 },
+        { "o-q0.mp3", { "--quality", "0" }, SF_FORMAT_MPEG, -1 }, { "o-q0.opus", { "--quality", "0" }, SF_FORMAT_OGG, -1 },
+        { "o-q10.ogg", { "--quality", "10" }, SF_FORMAT_OGG, -1 },
     };
 
     for (auto& c : cases)
@@ -81,7 +83,8 @@ TEST (RenderFormats, EveryOutputReadsBack)
             if (c.bits >= 0)
                 EXPECT_LE (maxDifference (back.samples, ch, reference.samples, ch), c.bits == 0 ? 0.0f : std::ldexp (1.0f, 1 - c.bits));
             else
-                EXPECT_LT (relativeError (reference.samples, back.samples, ch), 0.25) << "channel " << ch;
+                EXPECT_LT (relativeError (reference.samples, back.samples, ch), c.options.contains ("0") ? 1.0 : 0.25)
+                    << "channel " << ch;   // the smallest files keep least; a shifted or garbled signal reads about 1.4
     }
 
     // Quality changes what the encoder keeps.
