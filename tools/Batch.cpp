@@ -174,6 +174,8 @@ Failure runBatch (const RenderOptions& options)
         for (size_t i; ! interruption() && ! stop && (i = next++) < items.size();)
         {
             const auto failure = renderOne (processor, items[i], options);
+            if (failure)   // counted as done for the progress bar
+                items[i].total = items[i].done = 1;
             const std::lock_guard<std::mutex> hold (board.lock);
             if (failure.kind == Failure::Kind::interrupted)
                 board.interrupted = failure;
@@ -225,9 +227,7 @@ Failure runBatch (const RenderOptions& options)
         double fraction = 0.0;
         for (auto& item : items)
             if (const auto total = item.total.load(); total > 0)
-                fraction += (double) item.done.load() / (double) total;
-            else if (item.early)
-                fraction += 1.0;
+                fraction += juce::jmin (1.0, (double) item.done.load() / (double) total);
         progress.update (fraction / (double) items.size());
     }
     progress.finish();

@@ -82,15 +82,15 @@ struct Parser
         app.add_option ("IN", files)->expected (0, -1);
 
         const auto render = "Render";
-        app.add_option ("--block", options.blockSize, "block size handed to the processor, 1 … 65536 (512)")
+        app.add_option ("--block", options.blockSize, "block size handed to the processor, 1 to 65536 (512)")
             ->type_name ("N")->check (within (1, 65536, true))->group (render);
         tail = app.add_option ("--tail", tailSeconds, "silence appended so echoes ring out (the tail, 2.5)")
                    ->type_name ("SECONDS")->check (within (0, 3600))->group (render);
-        bits = app.add_option ("--bits", bitCount, "16, 24 or 32 (float: WAV, W64, CAF; their default)")
+        bits = app.add_option ("--bits", bitCount, "16, 24, or 32 float (WAV, W64, CAF only: their default)")
                    ->type_name ("16|24|32")->check (CLI::IsMember ({ 16, 24, 32 }).description (""))->group (render);
-        quality = app.add_option ("--quality", qualityLevel, "Ogg Vorbis, Opus, MP3: 0 (smallest) … 10 (best)")
+        quality = app.add_option ("--quality", qualityLevel, "Ogg Vorbis, Opus, MP3: 0 (smallest) to 10 (best)")
                       ->type_name ("Q")->check (within (0, 10))->group (render);
-        tempo = app.add_option ("--tempo", bpm, "host tempo seen by the processor, 1 … 999 (120)")
+        tempo = app.add_option ("--tempo", bpm, "host tempo seen by the processor, 1 to 999 (120)")
                     ->type_name ("BPM")->check (within (1, 999))->group (render);
         app.add_option ("--cv", cv, "feed the \"CV In\" bus the file's first channel")->type_name ("FILE")->group (render);
         app.add_flag ("--mono-out", options.monoOut, "render to a mono main output")->group (render);
@@ -116,7 +116,7 @@ struct Parser
         app.add_option ("--save-preset", savePreset, "a preset file (.xml appended)")->type_name ("NAME")->group (after);
         app.add_option ("--json", json, "the analysis values and both scope traces")->type_name ("FILE")->group (after);
         app.add_option ("--panel-png", panelPng, "a picture of the panel")->type_name ("FILE")->group (after);
-        app.add_option ("--scale", options.scale, "the picture's scale, 0.1 … 8 (1)")->type_name ("S")->check (within (0.1, 8))->group (after);
+        app.add_option ("--scale", options.scale, "the picture's scale, 0.1 to 8 (1)")->type_name ("S")->check (within (0.1, 8))->group (after);
 
         const auto information = "Information";
         app.add_flag ("--list-params", options.listParams, "the 38 parameters: ID, name, range, default, value")->group (information);

@@ -2,7 +2,6 @@
 
 #include "StandardOutput.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace orvoRender
@@ -36,14 +35,10 @@ void ProgressBar::update (double fraction)
     if (shown && now - lastDrawn < 100.0)
         return;
 
-    const std::lock_guard<std::mutex> hold (standardErrorLock());
     constexpr int width = 40;
     const int filled = juce::jlimit (0, width, (int) (fraction * width));
-    std::fprintf (stderr, "\r[%s%s] %3d%%",
-                  juce::String::repeatedString ("#", filled).toRawUTF8(),
-                  juce::String::repeatedString (".", width - filled).toRawUTF8(),
-                  juce::jlimit (0, 100, (int) (fraction * 100.0)));
-    std::fflush (stderr);
+    writeToStandardError ("\r[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", width - filled)
+                          + "] " + juce::String (juce::jlimit (0, 100, (int) (fraction * 100.0))).paddedLeft (' ', 3) + "%");
     shown = true;
     lastDrawn = now;
 }
@@ -53,9 +48,7 @@ void ProgressBar::finish()
     if (! shown)
         return;
 
-    const std::lock_guard<std::mutex> hold (standardErrorLock());
-    std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", 48).toRawUTF8());
-    std::fflush (stderr);
+    writeToStandardError ("\r" + juce::String::repeatedString (" ", 48) + "\r");
     shown = false;
 }
 } // namespace orvoRender
