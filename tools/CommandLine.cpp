@@ -46,9 +46,7 @@ public:
 
     std::string make_footer (const CLI::App*) const override
     {
-        return "Output extensions: " + writableExtensions().toStdString()
-               + ".\nExit status: 0 on success, 1 when a file cannot be read, written or understood,\n"
-                 "2 for a bad command line, 128 + the signal's number when interrupted.\n";
+        return "Output extensions: " + writableExtensions().toStdString() + ".\n";
     }
 };
 
