@@ -8,6 +8,7 @@ packages=(
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  libsndfile1-dev libcli11-dev sox libsox-fmt-base
   libgtest-dev googletest libbenchmark-dev
   libhwy-dev
   xvfb xauth x11-utils fonts-dejavu-core

@@ -1,16 +1,23 @@
 #include "Interruption.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace orvoRender
 {
 namespace
 {
-volatile std::sig_atomic_t caught = 0;
+// Read by every worker, set by whichever thread the signal lands on: a lock-free atomic,
+// which a signal handler may store to.
+std::atomic<int> caught { 0 };
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 extern "C" void raiseFlag (int signalNumber)
 {
-    caught = signalNumber;
+    const int saved = errno;
+    caught.store (signalNumber, std::memory_order_relaxed);
+    errno = saved;
 }
 } // namespace
 
@@ -27,7 +34,7 @@ void watchForInterruption()
 
 Failure interruption()
 {
-    const int s = caught;
+    const int s = caught.load (std::memory_order_relaxed);
     if (s == 0)
         return {};
 

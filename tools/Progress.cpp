@@ -1,6 +1,7 @@
 #include "Progress.h"
 
-#include <cstdio>
+#include "StandardOutput.h"
+
 #include <unistd.h>
 
 namespace orvoRender
@@ -36,11 +37,8 @@ void ProgressBar::update (double fraction)
 
     constexpr int width = 40;
     const int filled = juce::jlimit (0, width, (int) (fraction * width));
-    std::fprintf (stderr, "\r[%s%s] %3d%%",
-                  juce::String::repeatedString ("#", filled).toRawUTF8(),
-                  juce::String::repeatedString (".", width - filled).toRawUTF8(),
-                  juce::jlimit (0, 100, (int) (fraction * 100.0)));
-    std::fflush (stderr);
+    writeToStandardError ("\r[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", width - filled)
+                          + "] " + juce::String (juce::jlimit (0, 100, (int) (fraction * 100.0))).paddedLeft (' ', 3) + "%");
     shown = true;
     lastDrawn = now;
 }
@@ -50,8 +48,7 @@ void ProgressBar::finish()
     if (! shown)
         return;
 
-    std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", 48).toRawUTF8());
-    std::fflush (stderr);
+    writeToStandardError ("\r" + juce::String::repeatedString (" ", 48) + "\r");
     shown = false;
 }
 } // namespace orvoRender

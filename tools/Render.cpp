@@ -54,42 +54,46 @@ Failure setLayout (OrvoAudioProcessor& p, int inputChannels, bool withCv, bool m
 
 Failure RenderJob::open (const juce::File& inputFile, const std::optional<juce::File>& cvFile)
 {
-    inputPath = inputFile.getFullPathName();
-    if (auto failure = openAudio (inputFile, "input", input))
+    if (auto failure = input.open (inputFile, "input"))
         return failure;
 
+    withCv = cvFile.has_value();
     if (cvFile)
     {
-        if (auto failure = openAudio (*cvFile, "--cv", cv))
+        if (auto failure = cv.open (*cvFile, "--cv"))
             return failure;
-        if (cv->sampleRate < input->sampleRate || cv->sampleRate > input->sampleRate)
-            return Failure::io ("--cv " + cvFile->getFullPathName() + ": sample rate " + juce::String (cv->sampleRate)
-                                + " differs from the input's " + juce::String (input->sampleRate));
+        if (cv.sampleRate() < input.sampleRate() || cv.sampleRate() > input.sampleRate())
+            return Failure::io ("--cv " + cvFile->getFullPathName() + ": sample rate " + juce::String (cv.sampleRate())
+                                + " differs from the input's " + juce::String (input.sampleRate()));
     }
     return {};
 }
 
+juce::int64 RenderJob::totalFrames (const OrvoAudioProcessor& p, const RenderSettings& settings) const
+{
+    const double tail = settings.tailSeconds.value_or (p.getTailLengthSeconds());
+    return input.frames() + (juce::int64) std::llround (tail * input.sampleRate());
+}
+
 Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, orvo::StagedFile& output, RenderStats& stats)
 {
-    jassert (input != nullptr);
     const auto startTicks = juce::Time::getHighResolutionTicks();
     juce::int64 processTicks = 0;
 
-    const double rate = input->sampleRate;
-    const int inChannels = (int) input->numChannels;
-    const int cvChannels = cv != nullptr ? 1 : 0;
+    const double rate = input.sampleRate();
+    const int inChannels = input.channels();
+    const int cvChannels = withCv ? 1 : 0;
     const int outChannels = settings.monoOut ? 1 : 2;
     const int blockSize = settings.blockSize;
 
-    if (auto failure = setLayout (p, inChannels, cv != nullptr, settings.monoOut))
+    if (auto failure = setLayout (p, inChannels, withCv, settings.monoOut))
         return failure;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (auto failure = createWriter (output, settings.format, rate, outChannels, writer))
+    AudioOutput writer;
+    if (auto failure = writer.open (output, settings.format, rate, outChannels))
         return failure;
 
-    const double tail = settings.tailSeconds.value_or (p.getTailLengthSeconds());
-    const juce::int64 total = input->lengthInSamples + (juce::int64) std::llround (tail * rate);
+    const juce::int64 total = totalFrames (p, settings);
 
     RenderPlayHead head (settings.tempo, rate);
     p.setPlayHead (&head);
@@ -97,9 +101,11 @@ Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, o
     p.setRateAndBufferSizeDetails (rate, blockSize);
     p.prepareToPlay (rate, blockSize);
 
-    // Input channels first, then the CV channel; outputs share the first channels.
+    // Input channels first, then the CV channel (its own channels read beside it);
+    // outputs share the first channels.
     const int numChannels = juce::jmax (inChannels + cvChannels, outChannels);
     juce::AudioBuffer<float> io (numChannels, blockSize);
+    juce::AudioBuffer<float> cvIn (withCv ? cv.channels() : 0, blockSize);
     juce::MidiBuffer midi;
     ProgressBar progress (settings.progress);
     Failure failure;
@@ -110,11 +116,13 @@ Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, o
         auto* const* channels = io.getArrayOfWritePointers();
         io.clear();
 
-        // Past their ends the readers fill with zeros: that is the tail.
-        if (! input->read (channels, inChannels, pos, n))
-            failure = Failure::io ("input " + inputPath + ": read error");
-        else if (cv != nullptr && ! cv->read (channels + inChannels, 1, pos, n))
-            failure = Failure::io ("--cv: read error");
+        // Past their ends the inputs give zeros: that is the tail.
+        failure = input.read (channels, n);
+        if (! failure && withCv)
+        {
+            failure = cv.read (cvIn.getArrayOfWritePointers(), n);
+            std::copy (cvIn.getReadPointer (0), cvIn.getReadPointer (0) + n, channels[inChannels]);
+        }
         if (failure)
             break;
 
@@ -125,23 +133,23 @@ Failure RenderJob::run (OrvoAudioProcessor& p, const RenderSettings& settings, o
         p.processBlock (block, midi);
         processTicks += juce::Time::getHighResolutionTicks() - before;
 
-        if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), outChannels, n))
-            failure = Failure::io ("output " + output.destination().getFullPathName() + ": "
-                                   + (output.error().isNotEmpty() ? output.error() : "the " + settings.format.name() + " writer failed"));
+        if (! writer.write (block.getArrayOfReadPointers(), n))
+            failure = Failure::io ("output " + output.destination().getFullPathName() + ": " + writer.error());
         else
             failure = interruption();
 
         progress.update ((double) (pos + n) / (double) total);
+        if (settings.framesDone != nullptr)
+            settings.framesDone->fetch_add (n, std::memory_order_relaxed);
     }
 
     progress.finish();
     p.releaseResources();
     p.setPlayHead (nullptr);
 
-    // The writer completes its header as it goes; the staged file keeps any error for its finish.
-    writer.reset();
+    // Closing completes the header; the staged file keeps any error for its finish.
     if (! failure)
-        completeHeader (output, settings.format);
+        failure = writer.close();
 
     stats.sampleRate = rate;
     stats.samples = total;

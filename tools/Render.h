@@ -5,9 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <memory>
+#include <atomic>
 #include <optional>
 
 namespace orvoRender
@@ -20,6 +18,7 @@ struct RenderSettings
     std::optional<double> tempo;         // unset: the processor sees a play head without tempo
     bool monoOut = false;
     bool progress = false;
+    std::atomic<juce::int64>* framesDone = nullptr;   // when set, the render adds the frames it has done
 };
 
 struct RenderStats
@@ -39,12 +38,15 @@ public:
     // Opens the input and the CV file; writes nothing.
     Failure open (const juce::File& input, const std::optional<juce::File>& cv);
 
+    // The sample frames the render will produce: the input and its tail.
+    juce::int64 totalFrames (const OrvoAudioProcessor&, const RenderSettings&) const;
+
     // Streams the render into a staged output file in the settings' format, stopping at
     // the first write error (which the file keeps) or interruption.
     Failure run (OrvoAudioProcessor&, const RenderSettings&, orvo::StagedFile& output, RenderStats&);
 
 private:
-    std::unique_ptr<juce::AudioFormatReader> input, cv;
-    juce::String inputPath;
+    AudioInput input, cv;
+    bool withCv = false;
 };
 } // namespace orvoRender

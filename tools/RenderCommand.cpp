@@ -2,7 +2,6 @@
 
 #include "AnalysisJson.h"
 #include "FileChecks.h"
-#include "ParameterText.h"
 #include "Progress.h"
 #include "Render.h"
 #include "StagedOutputs.h"
@@ -12,8 +11,6 @@
 #include "panel/FactoryPresets.h"
 #include "panel/PresetFile.h"
 #include "processor/ParameterXml.h"
-
-#include <iostream>
 
 namespace orvoRender
 {
@@ -48,6 +45,60 @@ Failure readState (const juce::File& file, juce::MemoryBlock& blob)
     return {};
 }
 
+} // namespace
+
+Failure SettingsPlan::check (const RenderOptions& o, juce::AudioProcessorValueTreeState& tree)
+{
+    options = &o;
+
+    if (o.preset)
+    {
+        presetId = factory::findPreset (*o.preset);
+        if (presetId == 0)
+            return Failure::usage ("--preset '" + *o.preset + "': no such factory preset (see --list-presets)");
+    }
+
+    for (auto& [id, value] : o.settings)
+    {
+        ParameterSetting s;
+        if (auto failure = resolveSetting (tree, id, value, s))
+            return failure;
+    }
+
+    if (o.state)
+        if (auto failure = readState (*o.state, stateBlob))
+            return failure;
+
+    if (o.presetFile)
+        if (const auto problem = inputProblem (*o.presetFile); problem.isNotEmpty())
+            return Failure::io ("--preset-file " + o.presetFile->getFullPathName() + ": " + problem);
+    return {};
+}
+
+Failure SettingsPlan::apply (OrvoAudioProcessor& processor) const
+{
+    jassert (options != nullptr);
+
+    if (options->state)
+        processor.setStateInformation (stateBlob.getData(), (int) stateBlob.getSize());
+
+    if (presetId != 0)
+        factory::applyPreset (processor.apvts, presetId);
+
+    if (options->presetFile && ! presetFile::load (processor.apvts, *options->presetFile))
+        return Failure::io ("--preset-file " + options->presetFile->getFullPathName() + ": not a readable ORVO preset file");
+
+    // Resolved again here: each processor has parameters of its own.
+    for (auto& [id, value] : options->settings)
+    {
+        ParameterSetting s;
+        if (auto failure = resolveSetting (processor.apvts, id, value, s))
+            return failure;
+        orvoRender::apply (s);
+    }
+    return {};
+}
+
 juce::String presetTable()
 {
     juce::String out;
@@ -56,6 +107,8 @@ juce::String presetTable()
     return out;
 }
 
+namespace
+{
 class Command
 {
 public:
@@ -71,7 +124,7 @@ public:
             return failure;
         if (auto failure = checkOutputs())
             return failure;
-        if (auto failure = applySettings())
+        if (auto failure = plan.apply (processor))
             return failure;
 
         if (options.listParams)
@@ -136,36 +189,15 @@ private:
     Failure checkInputs()
     {
         if (options.renders())
-            if (auto failure = outputFormatFor (*options.output, options.bits, "output", format))
+            if (auto failure = outputFormatFor (*options.output, options.bits, options.quality, "output", format))
                 return failure;
 
-        if (options.preset)
-        {
-            presetId = factory::findPreset (*options.preset);
-            if (presetId == 0)
-                return Failure::usage ("--preset '" + *options.preset + "': no such factory preset (see --list-presets)");
-        }
-
-        for (auto& [id, value] : options.settings)
-        {
-            ParameterSetting s;
-            if (auto failure = resolveSetting (processor.apvts, id, value, s))
-                return failure;
-            settings.add (s);
-        }
+        if (auto failure = plan.check (options, processor.apvts))
+            return failure;
 
         if (options.renders())
             if (auto failure = job.open (*options.input, options.cv))
                 return failure;
-
-        if (options.state)
-            if (auto failure = readState (*options.state, stateBlob))
-                return failure;
-
-        if (options.presetFile)
-            if (const auto problem = inputProblem (*options.presetFile); problem.isNotEmpty())
-                return Failure::io ("--preset-file " + options.presetFile->getFullPathName() + ": " + problem);
-
         return {};
     }
 
@@ -174,22 +206,6 @@ private:
         for (auto& [file, option] : outputTargets())
             if (auto failure = outputs.check (file, option))
                 return failure;
-        return {};
-    }
-
-    Failure applySettings()
-    {
-        if (options.state)
-            processor.setStateInformation (stateBlob.getData(), (int) stateBlob.getSize());
-
-        if (presetId != 0)
-            factory::applyPreset (processor.apvts, presetId);
-
-        if (options.presetFile && ! presetFile::load (processor.apvts, *options.presetFile))
-            return Failure::io ("--preset-file " + options.presetFile->getFullPathName() + ": not a readable ORVO preset file");
-
-        for (auto& s : settings)
-            apply (s);
         return {};
     }
 
@@ -240,19 +256,17 @@ private:
     {
         const double audioSeconds = (double) s.samples / s.sampleRate;
         const double outside = commandSeconds > 0.0 ? 100.0 * (commandSeconds - s.processSeconds) / commandSeconds : 0.0;
-        std::cerr << "orvo-render: " << juce::String (audioSeconds, 2) << " s of audio in "
-                  << juce::String (commandSeconds, 3) << " s (processBlock " << juce::String (s.processSeconds, 3)
-                  << " s, " << juce::String (outside, 1) << " % outside it)" << std::endl;
+        printError (juce::String (audioSeconds, 2) + " s of audio in "
+                    + juce::String (commandSeconds, 3) + " s (processBlock " + juce::String (s.processSeconds, 3)
+                    + " s, " + juce::String (outside, 1) + " % outside it)");
     }
 
     const RenderOptions& options;
     OrvoAudioProcessor processor;
     RenderJob job;
     StagedOutputs outputs;
-    juce::MemoryBlock stateBlob;
+    SettingsPlan plan;
     OutputFormat format;
-    juce::Array<ParameterSetting> settings;
-    int presetId = 0;
 };
 } // namespace
 

@@ -1,11 +1,10 @@
+#include "Batch.h"
 #include "Demo.h"
 #include "Interruption.h"
 #include "RenderCommand.h"
 #include "StandardOutput.h"
 
 #include <juce_events/juce_events.h>
-
-#include <iostream>
 
 // orvo-render IN OUT [options]: the plug-in's processor run offline, as a host runs it.
 int main (int argc, char* argv[])
@@ -24,12 +23,18 @@ int main (int argc, char* argv[])
 
     if (! failure)
         failure = options.help    ? orvoRender::printToStandardOutput (orvoRender::usageText())
+                : options.version ? orvoRender::printToStandardOutput (orvoRender::versionText())
                 : options.demoDir ? orvoRender::runDemo (*options.demoDir)
+                : options.batch() ? orvoRender::runBatch (options)
                                   : orvoRender::runCommand (options);
+
+    // Every usage error points to the help, unless it names a better place to look.
+    if (failure.kind == orvoRender::Failure::Kind::usage && ! failure.message.contains ("(see --"))
+        failure.message << " (see --help)";
 
     if (failure)
     {
-        std::cerr << "orvo-render: " << failure.message << std::endl;
+        orvoRender::printError (failure.message);
         return failure.exitCode();
     }
     return 0;

@@ -157,6 +157,11 @@ bool StagedFile::write (const void* data, size_t numBytes)
     return buffer.size() < bufferBytes || flushBuffer();
 }
 
+juce::int64 StagedFile::size() const noexcept
+{
+    return juce::jmax (highestWritten, bufferStart + (juce::int64) buffer.size());
+}
+
 bool StagedFile::readBack (juce::int64 at, void* dest, size_t numBytes)
 {
     if (! flushBuffer() || at + (juce::int64) numBytes > highestWritten)

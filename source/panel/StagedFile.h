@@ -38,6 +38,12 @@ public:
     bool readBack (juce::int64 position, void* dest, size_t numBytes);
     bool overwrite (juce::int64 position, const void* data, size_t numBytes);
 
+    // Where the next write goes, moving it, and the length the file has so far: for a
+    // writer that goes back to complete its header (an audio file library's own I/O).
+    juce::int64 getPosition() const noexcept        { return position; }
+    bool setPosition (juce::int64 newPosition)      { return seek (newPosition); }
+    juce::int64 size() const noexcept;
+
     // Writes out what is buffered, forces it to disk, closes the file and checks that
     // it holds exactly the bytes written. False (with error()) on any failure.
     bool finish();

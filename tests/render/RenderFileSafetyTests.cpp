@@ -339,11 +339,12 @@ TEST (RenderFiles, OutputExtensionChoosesTheFormat)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + fmt + 4), 18u);
     EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + fmt + 8), 3);
     EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + fmt + 24), 0);
-    EXPECT_EQ (std::string_view (b + fmt + 26, 4), "data");
+    // The room the library's extensible fmt chunk took is kept as a JUNK chunk before the data.
+    EXPECT_EQ (std::string_view (b + fmt + 26, 4), "JUNK");
 
     const Refusal refused[] = {
-        { { f["in.wav"], f["o.mp3"] }, 2, { "o.mp3", "unknown extension '.mp3'" } },
-        { { f["in.wav"], f["o.ogg"] }, 2, { "o.ogg", "unknown extension" } },
+        { { f["in.wav"], f["o.mp4"] }, 2, { "o.mp4", "unknown extension '.mp4'" } },
+        { { f["in.wav"], f["o.txt"] }, 2, { "o.txt", "unknown extension" } },
         { { f["in.wav"], f["noextension"] }, 2, { "noextension", "no extension" } },
         { { f["in.wav"], f["o2.flac"], "--bits", "32" }, 2, { "--bits 32", "FLAC" } },
         { { f["in.wav"], f["o2.aiff"], "--bits", "32" }, 2, { "--bits 32", "AIFF" } },
@@ -406,12 +407,10 @@ TEST (RenderFiles, BadInputsAreNamed)
         { { f["cut.flac"], out }, 1, { "cut.flac", "cut short: 2944 of its 48000 sample frames are missing (0.06 s of 1.00 s)" } },
         { { f["cut-at-frame.flac"], out }, 1, { "cut-at-frame.flac", "cut short: 50944 of its 96000 sample frames are missing (1.06 s of 2.00 s)" } },
         { { f["cut-in-metadata.flac"], out }, 1, { "cut-in-metadata.flac", "cut short: 48000 of its 48000 sample frames are missing" } },
-        { { f["alaw.wav"], out }, 1, { "alaw.wav", "A-law samples are not supported" } },
-        { { f["mulaw.wav"], out }, 1, { "mulaw.wav", juce::String::fromUTF8 ("\xc2\xb5-law samples are not supported") } },
-        { { f["adpcm.wav"], out }, 1, { "adpcm.wav", "Microsoft ADPCM samples are not supported" } },
-        { { f["ima.wav"], out }, 1, { "ima.wav", "IMA ADPCM samples are not supported" } },
-        { { f["double.wav"], out }, 1, { "double.wav", "64-bit floating-point samples are not supported" } },
-        { { in, out, "--cv", f["alaw.wav"] }, 1, { "--cv", "A-law" } },
+        // These ADPCM headers lack the fields their encodings need (a well-formed ADPCM file renders).
+        { { f["adpcm.wav"], out }, 1, { "adpcm.wav", "Malformed 'fmt ' chunk" } },
+        { { f["ima.wav"], out }, 1, { "ima.wav", "Malformed 'fmt ' chunk" } },
+        { { in, out, "--cv", f["adpcm.wav"] }, 1, { "--cv", "adpcm.wav", "Malformed" } },
         { { f["locked.wav"], "/tmp/orvo-render-never-written.wav" }, 1, { "locked.wav", "permission denied" }, ChildSetup::asNobody() },
         { { f["folder.wav"], out }, 1, { "input", "folder.wav: is a folder" } },
         { { f["pipe.wav"], out }, 1, { "pipe.wav: is a FIFO, not a regular file" } },
@@ -428,7 +427,9 @@ TEST (RenderFiles, BadInputsAreNamed)
 
     // Whole files, a tag after the audio, and a file that gives no total to hold it to are read.
     struct Accepted { const char* name; int frames; };
-    const Accepted accepted[] = { { "long.flac", 48000 }, { "tagged.flac", 48000 }, { "cut-no-total.flac", 11 * 4096 } };
+    // A-law, µ-law and 64-bit float samples are read as other tools read them.
+    const Accepted accepted[] = { { "long.flac", 48000 }, { "tagged.flac", 48000 }, { "cut-no-total.flac", 11 * 4096 },
+                                  { "alaw.wav", 8000 }, { "mulaw.wav", 8000 }, { "double.wav", 8000 } };
     for (auto& c : accepted)
     {
         SCOPED_TRACE (c.name);
