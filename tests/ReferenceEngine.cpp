@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace reference
@@ -28,6 +29,16 @@ struct Random
         return (float) state * (1.0f / 2147483648.0f) - 1.0f;
     }
 };
+
+// A glide step that takes the target once a step no longer changes the value.
+float glided (float s, float x, float c) noexcept
+{
+    const float n = s + (x - s) * c;
+    uint32_t a, b;
+    std::memcpy (&a, &n, sizeof (a));
+    std::memcpy (&b, &s, sizeof (b));
+    return a == b ? x : n;
+}
 
 struct Valve
 {
@@ -86,7 +97,7 @@ struct Line
         if (orvo::isStep (delaySamples, 0.0f))
             delaySamples = target;
         else
-            delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
+            delaySamples = glided (delaySamples, target, std::min (1.0f, 500.0f / sr));
 
         const float fclk = (float) stages * sr / std::max (1.0f, delaySamples);
         const float c = 1.0f - std::exp (-twoPi * std::min (0.21f * fclk / sr, 0.43f));
@@ -110,12 +121,11 @@ struct Line
     {
         const int length = (int) store.size();
         const float r = ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2));
-        float pos = (float) writeIndex - r;
-        if (pos < 0.0f)
-            pos += (float) length;
-        const int i = (int) pos % length;
+        // Whole slots from the write index, the weight from the distance's own fraction.
+        const float whole = std::ceil (r);
+        const int i = (writeIndex - (int) whole + length) % length;
         const int j = (i + 1) % length;
-        const float f = pos - std::floor (pos);
+        const float f = whole - r;
         return store[(size_t) i] + (store[(size_t) j] - store[(size_t) i]) * f;
     }
 };
@@ -214,7 +224,7 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
             s.smoothedReady = true;
         }
         for (auto field : gliding)
-            smoothed.*field += (snap.*field - smoothed.*field) * glide;
+            smoothed.*field = glided (smoothed.*field, snap.*field, glide);
 
         // Modulation clock.
         float rate = orvo::isStep (snap.sync, 0.0f) ? 0.1f * std::pow (300.0f, smoothed.modFreq) : syncedRate;
