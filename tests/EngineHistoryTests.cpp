@@ -2,10 +2,12 @@
 // and the line reads the same weights at any write position, so an engine that ran other
 // settings first renders, once its settings have settled, what a fresh engine renders.
 #include "EngineHarness.h"
+#include "engine/Glide.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace enginetest;
@@ -199,5 +201,26 @@ TEST (EngineHistory, GlidesArriveAtTheirTargets)
             }
     }
     hwy::SetSupportedTargetsForTest (0);
+}
+// A target that moves by less than a glide step resolves (a slow modulation of the delay) is
+// followed with the glide's lag, as the plain step follows it, not caught; once it holds
+// still, the glide arrives at it.
+TEST (EngineHistory, AMovingTargetKeepsTheGlidesLag)
+{
+    const float c = 500.0f / 96000.0f;
+    float plain = 600.0f, glided = 600.0f, last = 600.0f, x = 600.0f;
+    for (int k = 0; k < 4000; ++k)
+    {
+        x = 600.0f + 0.004f * (float) std::min (k, 2000);
+        plain += (x - plain) * c;
+        glided = orvo::glideStep (glided, x, last, c);
+        last = x;
+        if (k < 2000)
+        {
+            ASSERT_EQ (bitsOf (glided), bitsOf (plain)) << "sample " << k;
+        }
+    }
+    EXPECT_NE (bitsOf (plain), bitsOf (x));   // the plain step stalls short of it
+    EXPECT_EQ (bitsOf (glided), bitsOf (x));
 }
 } // namespace

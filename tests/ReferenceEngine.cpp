@@ -40,6 +40,15 @@ float glided (float s, float x, float c) noexcept
     return a == b ? x : n;
 }
 
+// The same towards a target that may move: it arrives only at one that held still since lastX.
+float glided (float s, float x, float lastX, float c) noexcept
+{
+    uint32_t now, before;
+    std::memcpy (&now, &x, sizeof (now));
+    std::memcpy (&before, &lastX, sizeof (before));
+    return now == before ? glided (s, x, c) : s + (x - s) * c;
+}
+
 struct Valve
 {
     float level = 0.0f, lastInput = 0.0f, stage1 = 0.0f, stage2 = 0.0f, dcLevel = 0.0f;
@@ -74,7 +83,7 @@ struct Line
     std::vector<float> store;
     int writeIndex = 0;
     float antiAlias1 = 0.0f, antiAlias2 = 0.0f, reconstruct = 0.0f, clockPhase = 0.0f, held = 0.0f,
-          lastFiltered = 0.0f, delaySamples = 0.0f, outputTone = 0.0f, returnTone = 0.0f, feedbackSample = 0.0f;
+          lastFiltered = 0.0f, delaySamples = 0.0f, lastTarget = 0.0f, outputTone = 0.0f, returnTone = 0.0f, feedbackSample = 0.0f;
     Valve outputValve, returnValve;
     float inputLowpass = 0.0f, inputEnvelope = 0.0f;
 
@@ -97,7 +106,8 @@ struct Line
         if (orvo::isStep (delaySamples, 0.0f))
             delaySamples = target;
         else
-            delaySamples = glided (delaySamples, target, std::min (1.0f, 500.0f / sr));
+            delaySamples = glided (delaySamples, target, lastTarget, std::min (1.0f, 500.0f / sr));
+        lastTarget = target;
 
         const float fclk = (float) stages * sr / std::max (1.0f, delaySamples);
         const float c = 1.0f - std::exp (-twoPi * std::min (0.21f * fclk / sr, 0.43f));

@@ -28,6 +28,7 @@ struct BbdLine
     float held = 0.0f;           // value captured at the last clock edge
     float lastFiltered = 0.0f;
     float delaySamples = 0.0f;   // 0: no delay set since the last prepare
+    float lastDelayTarget = 0.0f;   // the target the delay glided towards on the last sample
     float outputTone = 0.0f, returnTone = 0.0f;
     float feedbackSample = 0.0f; // within -1 .. +1
     meldra::Valve outputValve, returnValve;
@@ -168,7 +169,8 @@ inline void BbdLine::glideDelayBy (float target, float coefficient) noexcept
     if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
         delaySamples = target;
     else
-        delaySamples = glideStep (delaySamples, target, coefficient);
+        delaySamples = glideStep (delaySamples, target, lastDelayTarget, coefficient);
+    lastDelayTarget = target;
 }
 
 inline void BbdLine::stepClock (Timing& t) noexcept

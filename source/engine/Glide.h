@@ -16,4 +16,14 @@ inline float glideStep (float s, float x, float c) noexcept
     return bitsOf (n) == bitsOf (s) ? x : n;
 }
 
+// The same for a target that may move from sample to sample, as the modulated delay does: it
+// arrives only at a target that held still since the last step (lastX). A target that moves by
+// less than a step resolves would otherwise be caught at once, sample after sample, and the
+// glide's lag behind it lost (a slow modulation of a long delay by up to a few samples).
+inline float glideStep (float s, float x, float lastX, float c) noexcept
+{
+    const float n = s + (x - s) * c;
+    return bitsOf (n) == bitsOf (s) && bitsOf (x) == bitsOf (lastX) ? x : n;
+}
+
 } // namespace orvo
