@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace reference
@@ -28,6 +29,25 @@ struct Random
         return (float) state * (1.0f / 2147483648.0f) - 1.0f;
     }
 };
+
+// A glide step that takes the target once a step no longer changes the value.
+float glided (float s, float x, float c) noexcept
+{
+    const float n = s + (x - s) * c;
+    uint32_t a, b;
+    std::memcpy (&a, &n, sizeof (a));
+    std::memcpy (&b, &s, sizeof (b));
+    return a == b ? x : n;
+}
+
+// The same towards a target that may move: it arrives only at one that held still since lastX.
+float glided (float s, float x, float lastX, float c) noexcept
+{
+    uint32_t now, before;
+    std::memcpy (&now, &x, sizeof (now));
+    std::memcpy (&before, &lastX, sizeof (before));
+    return now == before ? glided (s, x, c) : s + (x - s) * c;
+}
 
 struct Valve
 {
@@ -63,7 +83,7 @@ struct Line
     std::vector<float> store;
     int writeIndex = 0;
     float antiAlias1 = 0.0f, antiAlias2 = 0.0f, reconstruct = 0.0f, clockPhase = 0.0f, held = 0.0f,
-          lastFiltered = 0.0f, delaySamples = 0.0f, outputTone = 0.0f, returnTone = 0.0f, feedbackSample = 0.0f;
+          lastFiltered = 0.0f, delaySamples = 0.0f, lastTarget = 0.0f, outputTone = 0.0f, returnTone = 0.0f, feedbackSample = 0.0f;
     Valve outputValve, returnValve;
     float inputLowpass = 0.0f, inputEnvelope = 0.0f;
 
@@ -86,7 +106,8 @@ struct Line
         if (orvo::isStep (delaySamples, 0.0f))
             delaySamples = target;
         else
-            delaySamples += (target - delaySamples) * std::min (1.0f, 500.0f / sr);
+            delaySamples = glided (delaySamples, target, lastTarget, std::min (1.0f, 500.0f / sr));
+        lastTarget = target;
 
         const float fclk = (float) stages * sr / std::max (1.0f, delaySamples);
         const float c = 1.0f - std::exp (-twoPi * std::min (0.21f * fclk / sr, 0.43f));
@@ -110,12 +131,11 @@ struct Line
     {
         const int length = (int) store.size();
         const float r = ! (d >= 1.0f) ? 1.0f : std::min (d, (float) (length - 2));
-        float pos = (float) writeIndex - r;
-        if (pos < 0.0f)
-            pos += (float) length;
-        const int i = (int) pos % length;
+        // Whole slots from the write index, the weight from the distance's own fraction.
+        const float whole = std::ceil (r);
+        const int i = (writeIndex - (int) whole + length) % length;
         const int j = (i + 1) % length;
-        const float f = pos - std::floor (pos);
+        const float f = whole - r;
         return store[(size_t) i] + (store[(size_t) j] - store[(size_t) i]) * f;
     }
 };
@@ -214,7 +234,7 @@ void Engine::process (const orvo::Controls& snap, float tempo, const Block& bloc
             s.smoothedReady = true;
         }
         for (auto field : gliding)
-            smoothed.*field += (snap.*field - smoothed.*field) * glide;
+            smoothed.*field = glided (smoothed.*field, snap.*field, glide);
 
         // Modulation clock.
         float rate = orvo::isStep (snap.sync, 0.0f) ? 0.1f * std::pow (300.0f, smoothed.modFreq) : syncedRate;

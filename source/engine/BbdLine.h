@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FloatMemo.h"
+#include "Glide.h"
 #include "Random.h"
 #include "Select.h"
 #include "TwoPi.h"
@@ -27,6 +28,7 @@ struct BbdLine
     float held = 0.0f;           // value captured at the last clock edge
     float lastFiltered = 0.0f;
     float delaySamples = 0.0f;   // 0: no delay set since the last prepare
+    float lastDelayTarget = 0.0f;   // the target the delay glided towards on the last sample
     float outputTone = 0.0f, returnTone = 0.0f;
     float feedbackSample = 0.0f; // within -1 .. +1
     meldra::Valve outputValve, returnValve;
@@ -167,7 +169,8 @@ inline void BbdLine::glideDelayBy (float target, float coefficient) noexcept
     if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
         delaySamples = target;
     else
-        delaySamples += (target - delaySamples) * coefficient;
+        delaySamples = glideStep (delaySamples, target, lastDelayTarget, coefficient);
+    lastDelayTarget = target;
 }
 
 inline void BbdLine::stepClock (Timing& t) noexcept
@@ -231,17 +234,17 @@ inline float BbdLine::readAt (float d, int at) const noexcept
 
 inline float BbdLine::readFrom (const float* store, int length, float d, int at) noexcept
 {
+    // The whole slots behind the write position and the weight come from the distance
+    // alone, apart: at - r formed as one float would round the fraction on the grid of the
+    // write position, so the same delay would read differently as the ring turns.
+    // ceil (r) - r is exact; r >= 1 keeps i within one wrap.
     const float r = readDistanceIn (length, d);
-    float pos = (float) at - r;
-    if (pos < 0.0f)
-        pos += (float) length;
-
-    // pos lies in 0 .. L (L itself only by rounding), so one wrap each is enough.
-    int i = (int) pos;
-    if (i >= length)
-        i -= length;
+    const float whole = std::ceil (r);
+    int i = at - (int) whole;
+    if (i < 0)
+        i += length;
     const int j = i + 1 < length ? i + 1 : 0;
-    const float f = pos - std::floor (pos);
+    const float f = whole - r;
     return store[i] + (store[j] - store[i]) * f;
 }
 

@@ -257,9 +257,14 @@ struct Ahead
 
         // Controls at rest: one step no longer moves any of them, so none moves in this
         // chunk; their values are filled in at once.
-        const auto stepped = [&] (size_t j) { const auto v = hn::Load (d, glideNow + j);
-                                              return hn::Add (v, hn::Mul (hn::Sub (hn::Load (d, glideTarget + j), v), glide)); };
+        // Each lane as glideStep: a step that would not change a value arrives at the target.
         const hn::RebindToSigned<decltype (d)> di;
+        const auto stepped = [&] (size_t j)
+        {
+            const auto v = hn::Load (d, glideNow + j), toward = hn::Load (d, glideTarget + j);
+            const auto n = hn::Add (v, hn::Mul (hn::Sub (toward, v), glide));
+            return hn::IfThenElse (hn::RebindMask (d, hn::Eq (hn::BitCast (di, n), hn::BitCast (di, v))), toward, n);
+        };
         resting = true;
         for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
             resting = resting && hn::AllTrue (di, hn::Eq (hn::BitCast (di, stepped (j)), hn::BitCast (di, hn::Load (d, glideNow + j))));

@@ -42,17 +42,16 @@ HWY_INLINE hn::Vec<D> readPositions (D d, int length, hn::Vec<D> distance, hn::V
     const hn::RebindToSigned<D> di;
     const auto one = hn::Set (d, 1.0f);
     const auto r = hn::IfThenElse (hn::Ge (distance, one), hn::Min (distance, hn::Set (d, (float) (length - 2))), one);
-    auto pos = hn::Sub (hn::ConvertTo (d, at), r);
-    pos = hn::IfThenElse (hn::Lt (pos, hn::Zero (d)), hn::Add (pos, hn::Set (d, (float) length)), pos);
 
-    // pos lies in 0 .. L (L itself only by rounding), so one wrap each is enough.
+    // Whole slots and weight from the distance apart, so the ring position never rounds them.
+    const auto whole = hn::Ceil (r);
     const auto lengthI = hn::Set (di, length);
-    auto i = hn::ConvertTo (di, pos);   // pos >= 0: truncation is the cast's
-    i = hn::IfThenElse (hn::Lt (i, lengthI), i, hn::Sub (i, lengthI));
+    auto i = hn::Sub (at, hn::ConvertTo (di, whole));
+    i = hn::IfThenElse (hn::Lt (i, hn::Zero (di)), hn::Add (i, lengthI), i);
     const auto next = hn::Add (i, hn::Set (di, 1));
     hn::StoreU (i, di, slots.low);
     hn::StoreU (hn::IfThenElseZero (hn::Lt (next, lengthI), next), di, slots.high);
-    hn::StoreU (hn::Sub (pos, hn::Floor (pos)), d, slots.fraction);
+    hn::StoreU (hn::Sub (whole, r), d, slots.fraction);
     return r;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <tuple>
 #include <map>
 
 namespace
@@ -137,13 +139,13 @@ protected:
         render (p, silence);
     }
 
-    static juce::AudioBuffer<float> testSignal (int numSamples)
+    static juce::AudioBuffer<float> testSignal (int numSamples, float phase = 0.0f)
     {
         juce::AudioBuffer<float> b (2, numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
-            b.setSample (0, i, 0.6f * std::sin (0.031f * (float) i));
-            b.setSample (1, i, 0.95f * std::sin (0.017f * (float) i));
+            b.setSample (0, i, 0.6f * std::sin (0.031f * (float) i + phase));
+            b.setSample (1, i, 0.95f * std::sin (0.017f * (float) i + phase));
         }
         return b;
     }
@@ -301,6 +303,77 @@ TEST (Installed, HostsFindBothBundlesWhereTheyLook)
         ASSERT_EQ (types.size(), 1) << location;
         EXPECT_EQ (types[0]->name, "ORVO");
         EXPECT_EQ (types[0]->manufacturerName, "Kworbix Audio");
+    }
+}
+
+// Whatever an instance ran before (the defaults, as a host runs them before it restores a
+// state, or another state), a state restored into it renders, once its controls have settled,
+// what a fresh instance given the same state renders, bit for bit. The state holds the
+// free-running sources (mod depth, clock noise) at zero and a delay below 1024 samples, where
+// the bucket clock has an edge every sample. Silence after the restore empties the line and
+// the loop, so from then on both hold the same but for their write positions and glides; then
+// both hear the same signal. (The valves' followers and DC trackers, like any one-pole filter
+// of the audio, stop some 700 dB down at values that depend on what they heard; the signal has
+// no exact zero, so that every value it meets rounds those away.)
+TEST_P (Host, RestoredStateRendersAsInAFreshInstance)
+{
+    const auto stateOf = [this] (std::initializer_list<std::tuple<const char*, float, float>> settings)
+    {
+        auto p = instantiate();
+        juce::MemoryBlock state;
+        if (p == nullptr)
+            return state;
+        auto params = byName (*p);
+        for (auto& [name, plain, end] : settings)
+            setPlain (*params.at (name), plain, 0.0f, end);
+        deliverChanges (*p);
+        p->getStateInformation (state);
+        return state;
+    };
+    const auto target = stateOf ({ { "Effect Mode", 1.0f, 2.0f }, { "Feedback", 0.6f, 1.0f }, { "Mix", 0.7f, 1.0f },
+                                   { "Negative FB", 1.0f, 1.0f }, { "Mod Depth", 0.0f, 1.0f }, { "Clock noise", 0.0f, 1.0f } });
+    const auto other = stateOf ({ { "Effect Mode", 2.0f, 2.0f }, { "Feedback", 0.9f, 1.0f }, { "Colour", 0.2f, 1.0f },
+                                  { "Tube Drive", 0.8f, 1.0f }, { "Mix", 0.3f, 1.0f }, { "Width", 1.7f, 2.0f } });
+    ASSERT_GT (target.getSize(), 0u);
+    ASSERT_GT (other.getSize(), 0u);
+
+    const auto restore = [] (juce::AudioPluginInstance& p, const juce::MemoryBlock& state)
+    {
+        p.setStateInformation (state.getData(), (int) state.getSize());
+    };
+    const auto silence = [] (int numSamples)
+    {
+        juce::AudioBuffer<float> b (2, numSamples);
+        b.clear();
+        return b;
+    };
+    const auto signal = testSignal (40 * blockSize, 0.5f);
+
+    auto fresh = instantiate();
+    ASSERT_NE (fresh, nullptr);
+    restore (*fresh, target);
+    render (*fresh, silence (3 * blockSize));   // another write position than the others'
+    const auto expected = render (*fresh, signal);
+
+    const std::vector<const juce::MemoryBlock*> histories[] = { { nullptr }, { &target, &other } };
+    for (auto& history : histories)
+    {
+        auto p = instantiate();
+        ASSERT_NE (p, nullptr);
+        for (auto* state : history)
+        {
+            if (state != nullptr)
+                restore (*p, *state);
+            render (*p, signal);
+        }
+        restore (*p, target);
+        render (*p, silence ((int) (5.0 * sampleRate)));
+        const auto out = render (*p, signal);
+
+        const bool identical = out.getNumSamples() == expected.getNumSamples()
+                               && std::memcmp (out.getReadPointer (0), expected.getReadPointer (0), sizeof (float) * (size_t) out.getNumSamples()) == 0
+                               && std::memcmp (out.getReadPointer (1), expected.getReadPointer (1), sizeof (float) * (size_t) out.getNumSamples()) == 0;
+        EXPECT_TRUE (identical) << (history.size() == 1 ? "after the defaults" : "after the state and another one");
     }
 }
 
