@@ -155,21 +155,17 @@ struct Vst3Presets final : juce::ExtensionsVisitor
 class FactoryPresetsInHosts : public ::testing::Test
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat* format, const juce::String& location)
+    // The format stays with the fixture: the instance must not outlive it.
+    std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat* newFormat, const juce::String& location)
     {
-        std::unique_ptr<juce::AudioPluginFormat> owned (format);
-       #if JUCE_MAJOR_VERSION >= 8
-        manager.addFormat (std::move (owned));
-       #else
-        manager.addFormat (owned.release());
-       #endif
+        format.reset (newFormat);
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, location);
         if (found.size() != 1)
             return nullptr;
 
         juce::String error;
-        auto instance = manager.createPluginInstance (*found[0], 48000.0, 512, error);
+        auto instance = format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
         if (instance != nullptr)
             instance->prepareToPlay (48000.0, 512);
         return instance;
@@ -180,14 +176,15 @@ protected:
         ASSERT_EQ ((int) panelPresets().size(), numPresets) << "the panel helper gave no complete list";
     }
 
-    juce::AudioPluginFormatManager manager;
+    std::unique_ptr<juce::AudioPluginFormat> format;
 };
 
 TEST_F (FactoryPresetsInHosts, Lv2BundleOffersEveryPresetByNameWithThePanelsState)
 {
-    auto* format = new juce::LV2PluginFormat();
-    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (ORVO_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
-    auto plugin = load (format, ORVO_LV2_URI);
+    // The LV2 host ignores LV2_PATH: point it at the bundle's folder.
+    auto* lv2 = new juce::LV2PluginFormat();
+    lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (ORVO_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
+    auto plugin = load (lv2, ORVO_LV2_URI);
     ASSERT_NE (plugin, nullptr);
 
     // The host lists the bundle's presets as its programs; the wrapper's unnamed one is gone.
