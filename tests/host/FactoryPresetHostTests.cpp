@@ -12,6 +12,14 @@ namespace
 {
 constexpr int numPresets = 152;
 
+// The build's files, unless the environment names others (a package's unpacked tree).
+// An LV2 copy in a default folder would stand in for the bundle: the Host tests refuse that.
+juce::String path (const char* variable, const char* built)
+{
+    const char* named = std::getenv (variable);
+    return juce::String (named != nullptr && *named != 0 ? named : built);
+}
+
 // What a processor state blob holds: every parameter's stored text and factoryProgram.
 struct Settings
 {
@@ -183,7 +191,7 @@ TEST_F (FactoryPresetsInHosts, Lv2BundleOffersEveryPresetByNameWithThePanelsStat
 {
     // The LV2 host ignores LV2_PATH: point it at the bundle's folder.
     auto* lv2 = new juce::LV2PluginFormat();
-    lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (ORVO_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
+    lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (path ("ORVO_LV2_BUNDLE", ORVO_LV2_BUNDLE)).getParentDirectory().getFullPathName()), false);
     auto plugin = load (lv2, ORVO_LV2_URI);
     ASSERT_NE (plugin, nullptr);
 
@@ -207,10 +215,10 @@ TEST_F (FactoryPresetsInHosts, Lv2BundleOffersEveryPresetByNameWithThePanelsStat
 
 TEST_F (FactoryPresetsInHosts, Vst3PresetFilesLoadThePanelsState)
 {
-    auto plugin = load (new juce::VST3PluginFormat(), ORVO_VST3_BUNDLE);
+    auto plugin = load (new juce::VST3PluginFormat(), path ("ORVO_VST3_BUNDLE", ORVO_VST3_BUNDLE));
     ASSERT_NE (plugin, nullptr);
 
-    const juce::File folder (ORVO_VST3_PRESETS);
+    const juce::File folder (path ("ORVO_VST3_PRESETS", ORVO_VST3_PRESETS));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), numPresets);
 
     for (const auto& preset : panelPresets())
