@@ -50,7 +50,7 @@ ardour() {
     if CHECK_SESSION="$work/$format" CHECK_MODE="$mode" CHECK_FORMAT="$format" CHECK_LENGTH="$length" \
          CHECK_OUT="$work/out" CHECK_NAME="$name" CHECK_PRESET="$preset" \
          ardour7-lua "$root/scripts/ardour/export.lua" >"$log" 2>&1 && grep -q "^CHECK done" "$log" \
-       && { [ "$mode" != export ] || [ -f "$work/out/$name-b.wav" ]; }; then
+       && { [ -z "$name" ] || [ -f "$work/out/$name-b.wav" ]; }; then
       return 0
     fi
     echo "  (ardour7-lua died in $mode, attempt $attempt)"
@@ -73,14 +73,18 @@ for format in LV2 VST3; do
   ardour "$format" export "$format-dry"
   echo "dry export against its input:          $(wav compare "$work/out/$format-dry-a.wav" "$work/input.wav")"
 
-  ardour "$format" insert
+  ardour "$format" insert "$format-set"
   ardour "$format" export "$format-first"
   ardour "$format" export "$format-reopened"
   "$render" "$work/input.wav" "$work/render.wav" --quiet --tail 0 --set effectMode=1 --set feedback=0.6 \
     --set dryWet=0.7 --set cvLevel=0 --set imperfection=0
-  echo "export against orvo-render:            $(wav compare "$work/out/$format-first-a.wav" "$work/render.wav")"
-  echo "after save, close and reopen:          $(wav compare "$work/out/$format-reopened-a.wav" "$work/render.wav")"
+  echo "against orvo-render, from the session the settings were made in:"
+  echo "  export:                              $(wav compare "$work/out/$format-set-a.wav" "$work/render.wav")"
+  echo "  next export:                         $(wav compare "$work/out/$format-set-b.wav" "$work/render.wav")"
+  echo "against orvo-render, from the saved session loaded:"
+  echo "  export:                              $(wav compare "$work/out/$format-first-a.wav" "$work/render.wav")"
+  echo "  next export:                         $(wav compare "$work/out/$format-first-b.wav" "$work/render.wav")"
+  echo "  after another close and reopen:      $(wav compare "$work/out/$format-reopened-a.wav" "$work/render.wav")"
   echo "two exports of one unchanged session:  $(wav compare "$work/out/$format-first-a.wav" "$work/out/$format-first-b.wav")"
-  echo "first export against reopened export:  $(wav compare "$work/out/$format-first-a.wav" "$work/out/$format-reopened-a.wav")"
   rm -rf "$work/out"
 done

@@ -2,12 +2,25 @@
 --   prepare  a 48 kHz session, a stereo track holding one region of CHECK_LENGTH samples
 --            (a bounce of the empty track: the script then writes the signal into its files),
 --            no fades on the region, the track's panner bypassed
---   insert   ORVO (CHECK_FORMAT LV2 or VST3) on the track with the settings below, saved
---   export   the master bus exported twice into CHECK_OUT, as CHECK_NAME-a.wav and
---            CHECK_NAME-b.wav, with the export preset CHECK_PRESET
+--   insert   ORVO (CHECK_FORMAT LV2 or VST3) on the track with the settings below, exported
+--            as below, saved
+--   export   the session loaded, the master bus exported twice into CHECK_OUT, as
+--            CHECK_NAME-a.wav and CHECK_NAME-b.wav, with the export preset CHECK_PRESET
 local dir, mode, format = os.getenv("CHECK_SESSION"), os.getenv("CHECK_MODE"), os.getenv("CHECK_FORMAT")
 local length = tonumber(os.getenv("CHECK_LENGTH"))
 local function say(s) io.stderr:write("CHECK " .. s .. "\n") end
+
+local function export_twice()
+  for _, suffix in ipairs({ "a", "b" }) do
+    local e = Session:simple_export()
+    e:set_folder(os.getenv("CHECK_OUT"))
+    e:set_name(os.getenv("CHECK_NAME") .. "-" .. suffix)
+    e:set_range(0, length)
+    assert(e:set_preset(os.getenv("CHECK_PRESET")), "no export preset")
+    say("export " .. suffix .. " " .. tostring(e:run_export()))
+    e = nil
+  end
+end
 
 if mode == "prepare" then
   assert(create_session(dir, "check", 48000), "cannot create the session")
@@ -25,14 +38,16 @@ if mode == "prepare" then
 elseif mode == "insert" then
   assert(load_session(dir, "check"), "cannot load the session")
   local track = Session:route_by_name("Track")
-  local proc
-  if format == "LV2" then
-    proc = ARDOUR.LuaAPI.new_plugin(Session, "https://kworbix.audio/plugins/orvo", ARDOUR.PluginType.LV2, "")
-  else
-    proc = ARDOUR.LuaAPI.new_plugin(Session, "ORVO", ARDOUR.PluginType.VST3, "")
+  local proc = track:nth_plugin(0) -- a retried run finds the one it saved
+  if proc:isnil() then
+    if format == "LV2" then
+      proc = ARDOUR.LuaAPI.new_plugin(Session, "https://kworbix.audio/plugins/orvo", ARDOUR.PluginType.LV2, "")
+    else
+      proc = ARDOUR.LuaAPI.new_plugin(Session, "ORVO", ARDOUR.PluginType.VST3, "")
+    end
+    assert(not proc:isnil(), "ORVO (" .. format .. ") not found")
+    track:add_processor_by_index(proc, 0, nil, true)
   end
-  assert(not proc:isnil(), "ORVO (" .. format .. ") not found")
-  track:add_processor_by_index(proc, 0, nil, true)
 
   -- LV2 properties take plain values, VST3 parameters normalised ones.
   local lv2 = { effectMode = 1, feedback = 0.6, dryWet = 0.7, cvLevel = 0, imperfection = 0 }
@@ -46,18 +61,11 @@ elseif mode == "insert" then
   say("settings " .. done)
   a = nil; proc = nil; track = nil
   sleep(1)
+  export_twice() -- from the session the settings were made in
 else
   assert(load_session(dir, "check"), "cannot load the session")
   sleep(1)
-  for _, suffix in ipairs({ "a", "b" }) do
-    local e = Session:simple_export()
-    e:set_folder(os.getenv("CHECK_OUT"))
-    e:set_name(os.getenv("CHECK_NAME") .. "-" .. suffix)
-    e:set_range(0, length)
-    assert(e:set_preset(os.getenv("CHECK_PRESET")), "no export preset")
-    say("export " .. suffix .. " " .. tostring(e:run_export()))
-    e = nil
-  end
+  export_twice()
 end
 Session:save_state("", false, false, false, false, false)
 say("done")
