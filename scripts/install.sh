@@ -14,9 +14,10 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/ORVO.vst3" "$HOME/.lv2/ORVO.lv2"
 cp -R "$artefacts/VST3/ORVO.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/ORVO.lv2" "$HOME/.lv2/"
-# The factory presets, where VST3 hosts look for a maker's presets (the LV2 bundle holds its own).
+# The factory presets, where VST3 hosts look for a maker's presets (the LV2 bundle holds its
+# own). Hosts save the user's own presets in the same folder: they are left alone.
 presets="$HOME/.vst3/presets/Kworbix Audio/ORVO"
-rm -rf "$presets" && mkdir -p "$presets"
+mkdir -p "$presets"
 cp "$artefacts/VST3 Presets/"*.vstpreset "$presets/"
 
 echo
