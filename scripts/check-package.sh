@@ -87,4 +87,5 @@ exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
 
 echo "--- the unpacked bundles in the framework's hosts"
 ORVO_VST3_BUNDLE="$usr/lib/vst3/ORVO.vst3" ORVO_LV2_BUNDLE="$usr/lib/lv2/ORVO.lv2" \
+  ORVO_VST3_PRESETS="$usr/share/vst3/presets/Kworbix Audio/ORVO" \
   "$build/tests/host/orvo_host_tests_artefacts/Release/orvo_host_tests" --gtest_brief=1

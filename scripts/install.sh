@@ -14,10 +14,16 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/ORVO.vst3" "$HOME/.lv2/ORVO.lv2"
 cp -R "$artefacts/VST3/ORVO.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/ORVO.lv2" "$HOME/.lv2/"
+# The factory presets, where VST3 hosts look for a maker's presets (the LV2 bundle holds its
+# own). Hosts save the user's own presets in the same folder: they are left alone.
+presets="$HOME/.vst3/presets/Kworbix Audio/ORVO"
+mkdir -p "$presets"
+cp "$artefacts/VST3 Presets/"*.vstpreset "$presets/"
 
 echo
 echo "VST3 bundle:     $HOME/.vst3/ORVO.vst3"
 echo "LV2 bundle:      $HOME/.lv2/ORVO.lv2"
+echo "VST3 presets:    $presets"
 echo "Standalone app:  $artefacts/Standalone/ORVO"
 
 render="$build/tools/orvo-render_artefacts/Release/orvo-render"

@@ -1,154 +1,67 @@
-// Mends a generated LV2 dsp.ttl in place.
+// The bundles' data the framework's wrappers don't write, made right after the build.
 //
-// - Scale points: JUCE 7's LV2 wrapper writes a choice parameter's scale points at
-//   normalised values (0, 0.5, 1) beside its plain minimum and maximum (0 and 2), so
-//   a host menu sends the wrong value and the last items can't be reached. The
-//   wrapper reads plain values, so the k-th item must carry minimum + k.
-// - Classes: the wrapper declares only the generic lv2:Plugin, which hosts file under
-//   nothing; the classes given on the command line are added to the plug-in's subject.
-// - Contact: an unset e-mail or homepage comes out as the empty URI <>, which
-//   resolves to the file itself; such lines are dropped.
-// What is already right (as JUCE 8 writes the scale points) is left untouched.
-//
-// usage: orvo-lv2-metadata path/to/dsp.ttl [class ...]   e.g. lv2:DelayPlugin
+//   orvo-lv2-metadata BUNDLE.lv2 [class ...]   mends dsp.ttl (e.g. lv2:DelayPlugin) and
+//                                              lists the factory presets in the bundle
+//   orvo-lv2-metadata --vst3-presets FOLDER    writes one .vstpreset per factory preset
 
-#include <algorithm>
-#include <cmath>
+#include "DspTtl.h"
+#include "Lv2Presets.h"
+#include "TurtleText.h"
+#include "Vst3Presets.h"
+
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace
 {
-bool readNumberAfter (const std::string& block, const std::string& key, double& out)
+int fail (const std::string& message)
 {
-    const auto pos = block.find (key);
-    if (pos == std::string::npos)
-        return false;
-    out = std::strtod (block.c_str() + pos + key.size(), nullptr);
-    return true;
+    std::fprintf (stderr, "orvo-lv2-metadata: %s\n", message.c_str());
+    return 1;
 }
 
-// Fixes one subject block (text between blank lines); returns true if changed.
-bool fixScalePoints (std::string& block)
+int mendDspTtl (const std::string& path, const std::vector<std::string>& classes)
 {
-    if (block.find ("lv2:scalePoint") == std::string::npos || block.find ("lv2:toggled") != std::string::npos)
-        return false;
+    const auto text = lv2Metadata::readTextFile (path);
+    if (! text)
+        return fail ("cannot read " + path);
 
-    double minimum = 0.0, maximum = 0.0;
-    if (! readNumberAfter (block, "lv2:minimum ", minimum) || ! readNumberAfter (block, "lv2:maximum ", maximum))
-        return false;
-
-    const std::string key = "rdf:value ";
-    std::vector<std::pair<size_t, size_t>> values; // start and length of each number
-    for (auto pos = block.find (key); pos != std::string::npos; pos = block.find (key, pos))
-    {
-        pos += key.size();
-        const auto end = block.find (' ', pos);
-        if (end == std::string::npos)
-            return false;
-        values.emplace_back (pos, end - pos);
-        pos = end;
-    }
-
-    const auto count = (double) values.size();
-    if (values.size() < 3 || std::abs ((maximum - minimum) - (count - 1.0)) > 1e-9)
-        return false;
-
-    for (auto& [pos, len] : values)
-        if (std::strtod (block.substr (pos, len).c_str(), nullptr) > 1.0)
-            return false; // already plain
-
-    for (size_t k = values.size(); k-- > 0;)
-    {
-        std::ostringstream plain;
-        plain << (minimum + (double) k);
-        block.replace (values[k].first, values[k].second, plain.str());
-    }
-    return true;
-}
-// Adds the classes to the plug-in's own subject (the block naming it with doap:name).
-bool addClasses (std::string& block, const std::vector<std::string>& classes)
-{
-    const std::string generic = "\ta lv2:Plugin";
-    const auto pos = block.find (generic);
-    if (classes.empty() || pos == std::string::npos || block.find ("doap:name") == std::string::npos)
-        return false;
-
-    const auto end = block.find ('\n', pos);
-    std::string line = block.substr (pos, end - pos);
+    std::string out;
     bool changed = false;
-    for (const auto& c : classes)
+    for (auto& block : lv2Metadata::splitBlocks (*text))
     {
-        if (line.find (c) != std::string::npos)
-            continue;
-        line.insert (std::min (line.find (" ;"), line.size()), " , " + c);
-        changed = true;
+        changed = lv2Metadata::mendDspBlock (block, classes) || changed;
+        out += block;
     }
-    block.replace (pos, end - pos, line);
-    return changed;
-}
 
-bool dropEmptyUris (std::string& block)
-{
-    bool changed = false;
-    for (const std::string empty : { "\t\tfoaf:mbox <> ;\n", "\t\tfoaf:homepage <> ;\n" })
-        for (auto pos = block.find (empty); pos != std::string::npos; pos = block.find (empty))
-        {
-            block.erase (pos, empty.size());
-            changed = true;
-        }
-    return changed;
+    if (changed && ! lv2Metadata::writeTextFile (path, out))
+        return fail ("cannot write " + path);
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    if (argc < 2 || (std::string (argv[1]) == "--vst3-presets" && argc != 3))
     {
-        std::fprintf (stderr, "usage: %s dsp.ttl [class ...]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s BUNDLE.lv2 [class ...]\n       %s --vst3-presets FOLDER\n", argv[0], argv[0]);
         return 2;
     }
-    const std::vector<std::string> classes (argv + 2, argv + argc);
 
-    std::ifstream in (argv[1], std::ios::binary);
-    if (! in)
-    {
-        std::fprintf (stderr, "%s: cannot read %s\n", argv[0], argv[1]);
-        return 1;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    in.close();
+    // The parameter tree needs the message machinery.
+    juce::ScopedJuceInitialiser_GUI framework;
 
-    std::string out;
-    bool changed = false;
-    size_t start = 0;
-    while (start < text.size())
+    if (std::string (argv[1]) == "--vst3-presets")
     {
-        auto end = text.find ("\n\n", start);
-        end = end == std::string::npos ? text.size() : end + 2;
-        auto block = text.substr (start, end - start);
-        changed = fixScalePoints (block) || changed;
-        changed = addClasses (block, classes) || changed;
-        changed = dropEmptyUris (block) || changed;
-        out += block;
-        start = end;
+        const auto error = lv2Metadata::writeVst3Presets (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        return error.isEmpty() ? 0 : fail (error.toStdString());
     }
 
-    if (changed)
-    {
-        std::ofstream file (argv[1], std::ios::binary | std::ios::trunc);
-        file << out;
-        file.close();
-        if (! file)
-        {
-            std::fprintf (stderr, "%s: cannot write %s\n", argv[0], argv[1]);
-            return 1;
-        }
-    }
-    return 0;
+    const std::string bundle = argv[1];
+    if (const auto result = mendDspTtl (bundle + "/dsp.ttl", { argv + 2, argv + argc }); result != 0)
+        return result;
+
+    const auto error = lv2Metadata::writeLv2Presets (bundle, ORVO_LV2_URI);
+    return error.empty() ? 0 : fail (error);
 }
