@@ -31,22 +31,38 @@ inline void Ahead::modulate (int count, SampleAhead* q) noexcept
     const bool sine = isSineShape (mb.shape);
     const bool delayRests = resting || ! isStep (snap.syncTime, 0.0f);
     const float restingDelay = delayRests ? orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][0], maxMs, k.msPerBeat, e.lawPower) : 0.0f;
-    for (int m = 0; m < count; ++m)
+    const hn::ScalableTag<float> d;
+    if (delayRests)
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+            hn::Store (hn::Set (d, restingDelay), d, baseDelay + m);
+    else
+        for (int m = 0; m < count; ++m)
+            baseDelay[m] = orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
+
+    // The channels' phases and the sines' arguments in lanes, as channelPhase, wrapped and
+    // fastSineArgument form them; a waveform other than the sine is taken sample by sample.
+    const float fastScale = isStep (snap.cvSource, 0.0f) ? twoPi : (isStep (snap.cvSource, 2.0f) ? twoPi * 0.1f : 0.0f);
+    for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
     {
-        baseDelay[m] = delayRests ? restingDelay : orvo::baseDelayMs (snap.syncTime, smoothed[gDelayTime][m], maxMs, k.msPerBeat, e.lawPower);
-        const auto at = oscillatorsOf (q, m);
+        hn::Vec<decltype (d)> lfo, previous;
+        hn::LoadInterleaved2 (d, &q[m].lfoPhase, lfo, previous);
+        const auto base = hn::Add (lfo, hn::Set (d, snap.phase));
         for (int ch = 0; ch < 2; ++ch)
         {
-            channelPhases[ch][m] = channelPhase (ch, at, snap);
-            const float f = wrapped (channelPhases[ch][m]);
-            sines[ch][m] = sine ? twoPi * f : lfoShape (f, mb.shape, at);
+            const auto p = hn::Add (base, hn::Set (d, (float) ch * snap.stereo));
+            hn::Store (p, d, channelPhases[ch] + m);
+            if (sine)
+                hn::Store (hn::Mul (hn::Set (d, twoPi), hn::Sub (p, hn::Floor (p))), d, sines[ch] + m);
         }
-        sines[2][m] = fastSineArgument (at, snap);
+        hn::Store (hn::Mul (hn::Set (d, fastScale), hn::Load (d, fastPhases + m)), d, sines[2] + m);
     }
+    if (! sine)
+        for (int m = 0; m < count; ++m)
+            for (int ch = 0; ch < 2; ++ch)
+                sines[ch][m] = lfoShape (wrapped (channelPhases[ch][m]), mb.shape, oscillatorsOf (q, m));
     for (int row = sine ? 0 : 2; row < 3; ++row)
         sinesOf (sines[row], count);
 
-    const hn::ScalableTag<float> d;
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
         for (int ch = 0; ch < 2; ++ch)
             routeModulation (d, ch, i);
