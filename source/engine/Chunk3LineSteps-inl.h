@@ -1,0 +1,172 @@
+// Compiled once per SIMD target, from BlockLoop.cpp. Stage 3 of a chunk: the line steps that
+// do not depend on the fed-back signal. In lanes, the coefficients and targets of
+// BbdLine::inputStage and BbdLine::clockTiming, the saturated input (filterStageOn's y) and,
+// in "Ensemble", the taps' read distances; sample by sample, the delay glides with the input
+// lowpasses (glideDelayBy, lowpassStep) and the clock phases (stepClock). Then where every read
+// takes its slots (BbdLine::readFrom's positions, readPositions).
+
+#if defined (ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_) == defined (HWY_TARGET_TOGGLE)
+ #ifdef ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_
+  #undef ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_
+ #else
+  #define ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_
+ #endif
+
+#include "Chunk0Lanes-inl.h"
+#include "ReadLanes-inl.h"
+
+#include <hwy/contrib/math/math-inl.h>
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace orvo
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The line's coefficients without state, for a vector of samples: the same formulas as
+// BbdLine::inputStage and BbdLine::clockTiming.
+template <class D, class V>
+HWY_INLINE V inputCoefficients (D d, V overload, V sampleRate) noexcept
+{
+    const auto fc = hn::Min (hn::Div (hn::Set (d, 20000.0f), hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 4.0f), overload))),
+                             hn::Mul (hn::Set (d, 0.44f), sampleRate));
+    return hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, hn::Div (hn::Mul (hn::Set (d, -twoPi), fc), sampleRate)));
+}
+
+template <class D, class V>
+HWY_INLINE V delayTargets (D d, V delayMs, V maxMs, V sampleRate) noexcept
+{
+    const auto seconds = hn::IfThenElse (hn::Lt (delayMs, hn::Set (d, 0.15f)), hn::Set (d, 0.00015f),
+                                         hn::Div (hn::Min (delayMs, maxMs), hn::Set (d, 1000.0f)));
+    return hn::Mul (seconds, sampleRate);
+}
+
+template <class D, class V>
+HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V& c, V& inc) noexcept
+{
+    const auto fclk = hn::Div (hn::Mul (stages, sampleRate), hn::Max (hn::Set (d, 1.0f), delaySamples));
+    const auto x = hn::Mul (hn::Set (d, -twoPi), hn::Min (hn::Div (hn::Mul (hn::Set (d, 0.21f), fclk), sampleRate), hn::Set (d, 0.43f)));
+    c = hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, x));
+    inc = hn::Min (hn::Div (fclk, sampleRate), hn::Set (d, 1.0f));
+}
+
+// Both lines' input stages and clocks: targets and coefficients in lanes; the delay
+// glides with the input lowpasses in one loop, so that their chains overlap, then the
+// clock phases; then the read distances.
+inline void Ahead::lineSteps (int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const float rate = e.sampleRate;
+    const auto sampleRate = hn::Set (d, rate);
+    const auto longestMs = hn::Set (d, maxMs);
+    const auto stages = hn::Set (d, (float) k.stages);
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+        {
+            hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
+            hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
+        }
+
+    const float glides[2] = { e.lines[0].glideCoefficient (rate), e.lines[1].glideCoefficient (rate) };
+    for (int m = 0; m < count; ++m)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& line = e.lines[ch];
+            line.glideDelayBy (target[ch][m], glides[ch]);
+            delaySamples[ch][m] = line.delaySamples;
+            line.lowpassStep (x[ch][m], coefficient[ch][m]);
+            saturated[m][ch] = line.inputTanhArgument();
+        }
+
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+    {
+        hn::Vec<decltype (d)> c[2], inc[2];
+        for (int ch = 0; ch < 2; ++ch)
+            clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c[ch], inc[ch]);
+        hn::StoreInterleaved2 (c[0], c[1], d, &clockCoefficients[i][0]);
+        hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
+    }
+
+    for (int m = 0; m < count; ++m)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            BbdLine::Timing t { clockCoefficients[m][ch], clockSteps[m][ch], 0.0f, false };
+            e.lines[ch].stepClock (t);
+            clockPhases[m][ch] = t.clockPhase;
+            clockEdges[m][ch] = t.edge ? -1 : 0;
+        }
+    tanhOf (&saturated[0][0], 2 * count);
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+    {
+        hn::Vec<decltype (d)> s0, s1;
+        hn::LoadInterleaved2 (d, &saturated[i][0], s0, s1);
+        const auto y = [&] (int ch, hn::Vec<decltype (d)> sat)
+        {
+            const auto xs = hn::Load (d, x[ch] + i);
+            return hn::Add (xs, hn::Mul (hn::Load (d, overload[ch] + i), hn::Sub (sat, xs)));
+        };
+        hn::StoreInterleaved2 (y (0, s0), y (1, s1), d, &filterIn[i][0]);
+    }
+
+    if (k.ensemble)
+        tapDistances (count);
+    readSlots (count);
+}
+
+// "Ensemble": the six taps' read distances of both channels: tap i reads at
+// delaySamples + (0.65 i + m_i) sampleRate / 1000, m_i = cvLevel (1.7 shape_i + 0.35 fastSine_i),
+// or cvLevel 1.7 cv with the CV input in use.
+inline void Ahead::tapDistances (int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const auto sampleRate = hn::Set (d, e.sampleRate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int t = 0; t < maxTaps; ++t)
+            for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+            {
+                const auto cvLevel = hn::Load (d, smoothed[gCvLevel] + m);
+                const auto mi = mb.cvConnected
+                                    ? hn::Mul (hn::Mul (cvLevel, hn::Set (d, 1.7f)), hn::Load (d, cv + m))
+                                    : hn::Mul (cvLevel, hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, tapShapes[ch][t] + m)),
+                                                                 hn::Mul (hn::Set (d, 0.35f), hn::Load (d, tapFast[t] + m))));
+                const auto spread = hn::Add (hn::Set (d, 0.65f * (float) t), mi);
+                hn::Store (hn::Add (hn::Load (d, delaySamples[ch] + m), hn::Div (hn::Mul (spread, sampleRate), hn::Set (d, 1000.0f))),
+                           d, tapDelays[ch][t] + m);
+            }
+}
+
+// Where each sample's reads take their slots: sample m of the chunk reads as if the
+// write position were m + 1 on from where the chunk starts. Gives the shortest distance.
+inline void Ahead::readSlots (int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    const int taps = k.ensemble ? maxTaps : 1;
+    for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+    {
+        auto shortest = hn::Set (d, 1.0e30f);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& line = e.lines[ch];
+            const int length = (int) line.store.size();
+            auto at = hn::Iota (di, line.writeIndex + 1 + (int) m);
+            at = hn::IfThenElse (hn::Lt (at, hn::Set (di, length)), at, hn::Sub (at, hn::Set (di, length)));
+            for (int t = 0; t < taps; ++t)
+            {
+                const float* distance = k.ensemble ? tapDelays[ch][t] : delaySamples[ch];
+                const SlotsOut slots { slotLow[ch][t] + m, slotHigh[ch][t] + m, slotFraction[ch][t] + m };
+                shortest = hn::Min (shortest, readPositions (d, length, hn::Load (d, distance + m), at, slots));
+            }
+        }
+        hn::Store (shortest, d, nearest + m);
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace orvo
+HWY_AFTER_NAMESPACE();
+
+#endif
