@@ -18,6 +18,10 @@ const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 
                            correlationArea (903, 718, 364, 22), sourceArea (903, 742, 364, 22),
                            modLabelArea (906, modRow, 82, 40);
 
+// The glow's drawing reaches further up than its changing pixels: the reflections on the
+// glass above the halo are drawn with it, the same at every glow.
+const juce::Rectangle<int> glowDrawingArea = glowArea.getUnion ({ 407, 190, 49, 6 });
+
 juce::Rectangle<int> lampArea (int k)
 {
     return { 299 + 87 * k, 541, 16, 16 };
@@ -220,12 +224,17 @@ void flowLines (juce::Graphics& g, float tubePath, float filterPath)
     textLine (g, returnChainText (tubePath, filterPath), 650.0f, 525.0f, 600.0f, 22.0f);
 }
 
-void readouts (juce::Graphics& g, const FaceplateValues& v)
+void readoutLine (juce::Graphics& g, const juce::String& text, float y)
 {
     g.setColour (ZevColours::cold);
     g.setFont (tele::font (13.0f, juce::Font::bold));
-    textLine (g, correlationReadout (v.correlation, v.sideAmount), 905.0f, 719.0f, 360.0f, 20.0f);
-    textLine (g, sourceReadout (v.cvConnected, v.delayMs), 905.0f, 743.0f, 360.0f, 20.0f);
+    textLine (g, text, 905.0f, y, 360.0f, 20.0f);
+}
+
+void readouts (juce::Graphics& g, const FaceplateValues& v)
+{
+    readoutLine (g, correlationReadout (v.correlation, v.sideAmount), 719.0f);
+    readoutLine (g, sourceReadout (v.cvConnected, v.delayMs), 743.0f);
 }
 
 void addIf (juce::RectangleList<int>& list, bool changed, juce::Rectangle<int> area)
@@ -338,24 +347,50 @@ void paintFaceplateStill (juce::Graphics& g, const FaceplateValues& v)
     flowLines (g, v.tubePath, v.filterPath);
 }
 
+juce::Rectangle<int> livePartArea (int part)
+{
+    switch (part)
+    {
+        case 0:  return glowDrawingArea;
+        case 1:  return modLampArea;
+        case 2: case 3: case 4: case 5: return lampArea (part - 2);
+        case 6:  return tracePlotArea (outputRow);
+        case 7:  return tracePlotArea (modRow);
+        case 8:  return barArea;
+        case 9:  return correlationArea;
+        default: return sourceArea;
+    }
+}
+
+void paintLivePart (juce::Graphics& g, const FaceplateValues& v, int part)
+{
+    switch (part)
+    {
+        case 0:  valveGlow (g, v.tubeGlow); break;
+        case 1:  modLamp (g, v.modValue, v.cvConnected); break;
+        case 2: case 3: case 4: case 5: lampLight (g, part - 2, v.peaks[part - 2]); break;
+        case 6:  drawTracePlot (g, v.outputColumns, ZevColours::sodium, outputRow); break;
+        case 7:  drawTracePlot (g, v.modColumns, ZevColours::cold, modRow); break;
+        case 8:  levelBar (g, v.outLevel); break;
+        case 9:  readoutLine (g, correlationReadout (v.correlation, v.sideAmount), 719.0f); break;
+        default: readoutLine (g, sourceReadout (v.cvConnected, v.delayMs), 743.0f); break;
+    }
+}
+
 void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v)
 {
-    // Each part only where the clip reaches it: most repaints cover one or two of them.
-    if (g.clipRegionIntersects (glowArea))
-        valveGlow (g, v.tubeGlow);
-    if (g.clipRegionIntersects (modLampArea))
-        modLamp (g, v.modValue, v.cvConnected);
-    for (int k = 0; k < 4; ++k)
-        if (g.clipRegionIntersects (lampArea (k)))
-            lampLight (g, k, v.peaks[k]);
-    if (g.clipRegionIntersects (tracePlotArea (outputRow)))
-        drawTracePlot (g, v.outputColumns, ZevColours::sodium, outputRow);
-    if (g.clipRegionIntersects (tracePlotArea (modRow)))
-        drawTracePlot (g, v.modColumns, ZevColours::cold, modRow);
-    if (g.clipRegionIntersects (barArea))
-        levelBar (g, v.outLevel);
-    if (g.clipRegionIntersects (correlationArea.getUnion (sourceArea)))
-        readouts (g, v);
+    // Each part only where the clip reaches it, and clipped to its own area: a clip made of
+    // many rectangles costs the renderer more per shape than the shape itself.
+    for (int part = 0; part < numLiveParts; ++part)
+    {
+        const auto area = livePartArea (part);
+        if (! g.clipRegionIntersects (area))
+            continue;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (area))
+            paintLivePart (g, v, part);
+    }
 }
 
 juce::RectangleList<int> faceplateStillChanges (const FaceplateValues& shown, const FaceplateValues& next)

@@ -35,6 +35,14 @@ void paintFaceplate (juce::Graphics&, const FaceplateValues&);
 void paintFaceplateStill (juce::Graphics&, const FaceplateValues&);
 void paintFaceplateLive (juce::Graphics&, const FaceplateValues&);
 
+// The live layer part by part, in drawing order: glow, modulation lamp, the four level
+// lamps, the two scope plots, the level bar and the two readout lines. A part's canvas
+// area covers every pixel the part draws (faceplateChanges names the smaller areas
+// whose pixels can change).
+constexpr int numLiveParts = 11;
+juce::Rectangle<int> livePartArea (int part);
+void paintLivePart (juce::Graphics&, const FaceplateValues&, int part);
+
 // Canvas areas whose pixels differ between two sets of values: the live parts whose
 // drawn colour, width, text or columns differ, and the still parts whose text differs.
 juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const FaceplateValues& next);

@@ -155,6 +155,7 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         const auto size = canvas.getLocalBounds().toFloat().transformedBy (now.toImage).getBottomRight();
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
         redraw.add (image.getBounds());
+        cutIntoPieces();
     }
     else
     {
@@ -176,9 +177,35 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         drawnChildren = keysOf (children);
     }
 
-    // Image pixels land on device pixels: a plain copy, never resampled.
+    // Image pixels land on device pixels: plain copies, never resampled. The picture goes
+    // out in pieces, each only where the clip reaches: one image under a clip of many
+    // rectangles costs the renderer far more than the copy itself.
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, mapping.toImage.inverted(), false);
+    const auto toCanvas = mapping.toImage.inverted();
+    for (auto& piece : pieces)
+        if (g.clipRegionIntersects (piece.canvas))
+            g.drawImageTransformed (image.getClippedImage (piece.device),
+                                    juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
+                                        .followedBy (toCanvas),
+                                    false);
+}
+
+void StillLayer::cutIntoPieces()
+{
+    // The live parts' areas, then the rest of the picture between them: disjoint device
+    // rectangles, so that no pixel is copied twice.
+    juce::RectangleList<int> live;
+    for (int part = 0; part < numLiveParts; ++part)
+        live.add (onImage (livePartArea (part)));
+
+    juce::RectangleList<int> rest (image.getBounds());
+    rest.subtract (live);
+
+    const auto toCanvas = mapping.toImage.inverted();
+    pieces.clear();
+    for (const auto* list : { &live, &rest })
+        for (auto& r : *list)
+            pieces.push_back ({ r, r.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer().expanded (1) });
 }

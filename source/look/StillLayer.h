@@ -50,11 +50,19 @@ private:
     juce::RectangleList<int> staleArea (juce::Component&, const FaceplateValues&, const Children&) const;
     static std::vector<PlateKey> keysOf (const Children&);
     juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
+    void cutIntoPieces();
+
+    // A piece of the picture: its device pixels, and a canvas area that holds them.
+    struct Piece
+    {
+        juce::Rectangle<int> device, canvas;
+    };
 
     juce::Image image;
     Mapping mapping;
     FaceplateValues drawnValues;
     std::vector<PlateKey> drawnChildren; // dials, then captions
+    std::vector<Piece> pieces;
     int redraws = 0;
 };
 
