@@ -369,8 +369,8 @@ void paintLivePart (juce::Graphics& g, const FaceplateValues& v, int part)
         case 0:  valveGlow (g, v.tubeGlow); break;
         case 1:  modLamp (g, v.modValue, v.cvConnected); break;
         case 2: case 3: case 4: case 5: lampLight (g, part - 2, v.peaks[part - 2]); break;
-        case 6:  drawTracePlot (g, v.outputColumns, ZevColours::sodium, outputRow); break;
-        case 7:  drawTracePlot (g, v.modColumns, ZevColours::cold, modRow); break;
+        case 6:  drawTracePlotFilled (g, v.outputColumns, ZevColours::sodium, outputRow); break;
+        case 7:  drawTracePlotFilled (g, v.modColumns, ZevColours::cold, modRow); break;
         case 8:  levelBar (g, v.outLevel); break;
         case 9:  readoutLine (g, correlationReadout (v.correlation, v.sideAmount), 719.0f); break;
         default: readoutLine (g, sourceReadout (v.cvConnected, v.delayMs), 743.0f); break;

@@ -31,7 +31,8 @@ void paintFaceplate (juce::Graphics&, const FaceplateValues&);
 // The same picture in two layers. The still layer holds everything that changes only
 // with the range button, the path settings and the CV input (the parts of the picture
 // that faceplateStillChanges names); the live layer, drawn over it, holds the rest.
-// Still then live gives paintFaceplate's pixels: no live part overlaps a later still one.
+// Still then live gives paintFaceplate's pixels, within a level per channel where the
+// live layer takes cheaper ways to the same shapes: no live part overlaps a later still one.
 void paintFaceplateStill (juce::Graphics&, const FaceplateValues&);
 void paintFaceplateLive (juce::Graphics&, const FaceplateValues&);
 
