@@ -9,6 +9,11 @@ bool near (float a, float b) noexcept
     return std::abs (a - b) <= 1.0e-6f * juce::jmax (1.0f, std::abs (a), std::abs (b));
 }
 
+bool isWhole (float v) noexcept
+{
+    return std::abs (v - std::round (v)) < 1.0e-3f;
+}
+
 juce::Rectangle<int> unionOf (juce::Rectangle<int> a, juce::Rectangle<int> b)
 {
     return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnion (b));
@@ -153,7 +158,11 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     {
         mapping = now;
         const auto size = canvas.getLocalBounds().toFloat().transformedBy (now.toImage).getBottomRight();
-        image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
+        // When the canvas covers whole device pixels the picture is opaque wherever it is
+        // shown, and an image without alpha is copied out instead of blended.
+        const bool whole = isWhole (now.toImage.mat02) && isWhole (now.toImage.mat12) && isWhole (size.x) && isWhole (size.y);
+        image = juce::Image (whole ? juce::Image::RGB : juce::Image::ARGB,
+                             juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
         redraw.add (image.getBounds());
         cutIntoPieces();
     }
