@@ -1,9 +1,12 @@
 #include "Faceplate.h"
 
 #include "Tele.h"
+
 #include "engine/Step.h"
 #include "ZevColours.h"
 #include "processor/PluginProcessor.h"
+
+#include <cmath>
 
 namespace
 {
@@ -242,6 +245,43 @@ void addIf (juce::RectangleList<int>& list, bool changed, juce::Rectangle<int> a
     if (changed)
         list.add (area);
 }
+
+void addIf (juce::RectangleList<int>& list, juce::Rectangle<int> area)
+{
+    addIf (list, ! area.isEmpty(), area);
+}
+
+// The part of a readout line's area whose pixels differ between two texts: from the first
+// glyph that differs to the end of the longer text. The glyphs before it are the same
+// glyphs at the same places. The margin takes in ink that reaches past a glyph's box.
+juce::Rectangle<int> readoutChange (const juce::String& shown, const juce::String& next, juce::Rectangle<int> area)
+{
+    if (shown == next)
+        return {};
+
+    int same = 0;
+    while (same < shown.length() && same < next.length() && shown[same] == next[same])
+        ++same;
+
+    const auto font = tele::font (13.0f, juce::Font::bold);
+    float left = 360.0f, right = 0.0f;
+    for (auto* text : { &shown, &next })
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, *text, 0.0f, 0.0f);
+        if (glyphs.getNumGlyphs() != text->length())
+            return area; // not one glyph per character: no telling where the texts part
+
+        if (same < glyphs.getNumGlyphs())
+            left = juce::jmin (left, glyphs.getGlyph (same).getLeft());
+        right = juce::jmax (right, glyphs.getBoundingBox (0, -1, true).getRight());
+    }
+
+    constexpr int margin = 3, textLeft = 905;
+    const int from = juce::jmax (area.getX(), textLeft + (int) std::floor (left) - margin);
+    const int to = juce::jmin (area.getRight(), textLeft + (int) std::ceil (right) + margin);
+    return from < to ? area.withLeft (from).withRight (to) : juce::Rectangle<int>();
+}
 }
 
 FaceplateValues FaceplateValues::read (const OrvoAudioProcessor& processor, bool longRange)
@@ -416,7 +456,9 @@ juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const F
     addIf (changes, shown.outputColumns != next.outputColumns, tracePlotArea (outputRow));
     addIf (changes, shown.modColumns != next.modColumns, tracePlotArea (modRow));
     addIf (changes, levelBarWidth (shown.outLevel) != levelBarWidth (next.outLevel), barArea);
-    addIf (changes, correlationReadout (shown.correlation, shown.sideAmount) != correlationReadout (next.correlation, next.sideAmount), correlationArea);
-    addIf (changes, sourceReadout (shown.cvConnected, shown.delayMs) != sourceReadout (next.cvConnected, next.delayMs), sourceArea);
+    addIf (changes, readoutChange (correlationReadout (shown.correlation, shown.sideAmount),
+                                   correlationReadout (next.correlation, next.sideAmount), correlationArea));
+    addIf (changes, readoutChange (sourceReadout (shown.cvConnected, shown.delayMs),
+                                   sourceReadout (next.cvConnected, next.delayMs), sourceArea));
     return changes;
 }
