@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -251,6 +252,41 @@ void addIf (juce::RectangleList<int>& list, juce::Rectangle<int> area)
     addIf (list, ! area.isEmpty(), area);
 }
 
+// Where a readout text's glyphs start, and where the text ends, in the readout font.
+// Empty when the text does not lay out one glyph per character.
+struct TextLayout
+{
+    juce::String text;
+    std::vector<float> lefts;
+    float right = 0.0f;
+};
+
+const TextLayout& layoutOf (const juce::String& text)
+{
+    // A tick measures each line's new text, and the next tick its shown one again: the
+    // last few layouts are kept. Message thread only, like all drawing.
+    static TextLayout kept[4];
+    static int next = 0;
+    for (auto& k : kept)
+        if (k.text == text)
+            return k;
+
+    auto& k = kept[next];
+    next = (next + 1) % 4;
+    k.text = text;
+    k.lefts.clear();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (tele::font (13.0f, juce::Font::bold), text, 0.0f, 0.0f);
+    if (glyphs.getNumGlyphs() == text.length())
+    {
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            k.lefts.push_back (glyphs.getGlyph (i).getLeft());
+        k.right = glyphs.getBoundingBox (0, -1, true).getRight();
+    }
+    return k;
+}
+
 // The part of a readout line's area whose pixels differ between two texts: from the first
 // glyph that differs to the end of the longer text. The glyphs before it are the same
 // glyphs at the same places. The margin takes in ink that reaches past a glyph's box.
@@ -263,18 +299,16 @@ juce::Rectangle<int> readoutChange (const juce::String& shown, const juce::Strin
     while (same < shown.length() && same < next.length() && shown[same] == next[same])
         ++same;
 
-    const auto font = tele::font (13.0f, juce::Font::bold);
     float left = 360.0f, right = 0.0f;
     for (auto* text : { &shown, &next })
     {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (font, *text, 0.0f, 0.0f);
-        if (glyphs.getNumGlyphs() != text->length())
+        const auto& layout = layoutOf (*text);
+        if ((int) layout.lefts.size() != text->length())
             return area; // not one glyph per character: no telling where the texts part
 
-        if (same < glyphs.getNumGlyphs())
-            left = juce::jmin (left, glyphs.getGlyph (same).getLeft());
-        right = juce::jmax (right, glyphs.getBoundingBox (0, -1, true).getRight());
+        if (same < text->length())
+            left = juce::jmin (left, layout.lefts[(size_t) same]);
+        right = juce::jmax (right, layout.right);
     }
 
     constexpr int margin = 3, textLeft = 905;
