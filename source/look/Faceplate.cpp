@@ -451,7 +451,14 @@ void paintLivePart (juce::Graphics& g, const FaceplateValues& v, int part)
     }
 }
 
-void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v)
+std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
+{
+    if (part != 0)
+        return std::nullopt;
+    return ((juce::uint64) haloColour (v.tubeGlow).getARGB() << 32) | filamentColour (v.tubeGlow).getARGB();
+}
+
+void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper)
 {
     // Each part only where the clip reaches it, and clipped to its own area: a clip made of
     // many rectangles costs the renderer more per shape than the shape itself.
@@ -462,8 +469,13 @@ void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v)
             continue;
 
         juce::Graphics::ScopedSaveState saved (g);
-        if (g.reduceClipRegion (area))
-            paintLivePart (g, v, part);
+        if (! g.reduceClipRegion (area))
+            continue;
+
+        if (const auto look = keeper != nullptr ? livePartLook (v, part) : std::nullopt; look && keeper (g, part, *look))
+            continue;
+
+        paintLivePart (g, v, part);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "StillLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -138,7 +139,73 @@ juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const F
 void StillLayer::reset()
 {
     image = {};
+    scratch = {};
     drawnChildren.clear();
+    looks.clear();
+    seen.clear();
+}
+
+void StillLayer::copyOut (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> device) const
+{
+    g.drawImageTransformed (source, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
+                                        .followedBy (mapping.toImage.inverted()),
+                            false);
+}
+
+bool StillLayer::paintLook (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 look,
+                            const std::function<void (juce::Graphics&)>& draw)
+{
+    if (image.isNull())
+        return false;
+
+    const auto same = [&] (const KeptLook& k) { return k.look == look && k.area == area; };
+    const auto device = onImage (area);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+
+    if (auto kept = std::find_if (looks.begin(), looks.end(), same); kept != looks.end())
+    {
+        std::rotate (looks.begin(), kept, kept + 1);
+        copyOut (g, looks.front().image, device);
+        ++looksReused;
+        return true;
+    }
+
+    // A look seen once is only noted: when the looks do not come back (a glow that sweeps
+    // through its range), making images would only cost.
+    auto noted = std::find_if (seen.begin(), seen.end(), same);
+    if (noted == seen.end())
+    {
+        seen.insert (seen.begin(), { look, area, {} });
+        if (seen.size() > maxLooks)
+            seen.pop_back();
+        return false;
+    }
+    seen.erase (noted);
+
+    // The picture's pixels with the part drawn over them, on a canvas as large as the
+    // picture, so that the part is drawn through exactly the picture's own transform.
+    if (scratch.getBounds() != image.getBounds())
+        scratch = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
+    {
+        juce::Graphics mg (scratch);
+        mg.reduceClipRegion (device);
+        mg.drawImageAt (image, 0, 0);
+        mapping.applyTo (mg);
+        if (mg.reduceClipRegion (area))
+            draw (mg);
+    }
+    const auto made = scratch.getClippedImage (device).createCopy();
+    ++looksMade;
+
+    looks.insert (looks.begin(), { look, area, made });
+    if (looks.size() > maxLooks)
+        looks.pop_back();
+
+    copyOut (g, made, device);
+    return true;
 }
 
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
@@ -175,6 +242,8 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     if (! redraw.isEmpty())
     {
         ++redraws;
+        looks.clear(); // made over the picture as it was
+        seen.clear();
         juce::Graphics ig (image);
         ig.reduceClipRegion (redraw);
         ig.setColour (juce::Colours::transparentBlack);
