@@ -89,7 +89,8 @@ struct Window
     }
 
     // One refresh tick and the repaint it asks for. Returns the invalidated area.
-    int tick()
+    // Kept out of line so that a profiler can count exactly the ticks.
+    __attribute__ ((noinline)) int tick()
     {
         recorder->regions.clear();
         editor.getPanel().timerCallback();

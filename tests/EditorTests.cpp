@@ -172,6 +172,36 @@ TEST (Editor, FirstSizeFitsThePrimaryDisplay)
     EXPECT_EQ (editor->getHeight(), expected.getHeight());
 }
 
+// On a real window the refresh tick comes from the window's own display refreshes, 40 ms
+// apart on average: an automated mode change reaches the tabs without anyone calling it.
+TEST (Editor, TicksFollowTheWindowsRefreshes)
+{
+    juce::Desktop::getInstance(); // connects to the X server
+    TolerantXErrors xErrors;
+    OrvoAudioProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+
+    auto& panel = editor->getPanel();
+    auto& mode = *processor.apvts.getParameter ("effectMode");
+    mode.setValueNotifyingHost (mode.convertTo0to1 (2.0f));
+    EXPECT_TRUE (deliverMessagesUntil ([&] { return panel.getTab (2).getToggleState() && ! panel.getTab (0).getToggleState(); }));
+
+    // Count the ticks over a second by what they do: each one brings the tabs back in step.
+    int ticks = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        panel.getTab (0).setToggleState (true, juce::dontSendNotification);
+        deliverMessagesUntil ([&] { return ! panel.getTab (0).getToggleState() || juce::Time::getMillisecondCounter() >= end; });
+        ticks += panel.getTab (0).getToggleState() ? 0 : 1;
+    }
+    EXPECT_GE (ticks, 20);
+    EXPECT_LE (ticks, 30);
+}
+
 TEST (Editor, OpensAndClosesRepeatedlyOnOneProcessor)
 {
     juce::Desktop::getInstance(); // connects to the X server

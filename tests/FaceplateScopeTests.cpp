@@ -134,3 +134,49 @@ TEST (Scope, WindowAndLabelFollowTheRow)
             ASSERT_EQ (top.getPixelAt (x, 664 + y), moved.getPixelAt (x, 620 + y)) << x << ", " << y;
 }
 }
+
+// The panel's plot fills each bar's outline instead of stroking it: the same pixels
+// within a level, for bars of every length (none, tiny, full scale, crossing zero),
+// under the scales and fractional shifts the window can put the canvas at.
+TEST (Scope, FilledBarsAreTheStrokedBars)
+{
+    juce::Random random (7);
+    TraceColumns columns {};
+    for (size_t i = 0; i < columns.size(); ++i)
+    {
+        const float a = random.nextFloat() * 2.0f - 1.0f, b = random.nextFloat() * 2.0f - 1.0f;
+        switch (i % 6)
+        {
+            case 0:  columns[i] = word (0.0f, 0.0f); break;                       // silence
+            case 1:  columns[i] = word (-1.0f, 1.0f); break;                      // full scale
+            case 2:  columns[i] = word (a * 0.001f, a * 0.001f + 0.0001f); break; // tiny
+            case 3:  columns[i] = word (a, a); break;                             // no length, off zero
+            default: columns[i] = word (juce::jmin (a, b), juce::jmax (a, b)); break;
+        }
+    }
+
+    for (float scale : { 0.5f, 1.0f, 1.5f })
+        for (float shift : { 0.0f, 0.37f })
+        {
+            SCOPED_TRACE (juce::String (scale) + " shifted by " + juce::String (shift));
+            const auto plot = [&] (bool filled)
+            {
+                return draw (2000, 120, [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale).translated (shift, shift));
+                    (filled ? drawTracePlotFilled : drawTracePlot) (g, columns, ZevColours::sodium, 6);
+                }, juce::Colour (0xff171713));
+            };
+            const auto stroked = plot (false), filled = plot (true);
+
+            int largest = 0;
+            for (int y = 0; y < stroked.getHeight(); ++y)
+                for (int x = 0; x < stroked.getWidth(); ++x)
+                {
+                    const auto p = stroked.getPixelAt (x, y), q = filled.getPixelAt (x, y);
+                    largest = juce::jmax (largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()));
+                }
+            EXPECT_LE (largest, 1);
+        }
+}

@@ -7,10 +7,12 @@
 
 #include "engine/Step.h"
 #include "look/PluginEditor.h"
+#include "look/ZevColours.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -255,4 +257,66 @@ TEST_F (PanelLayers, TicksRepaintEveryChangedPixelAndNothingWhenIdle)
 
     editor->setCachedComponentImage (nullptr);
 }
+}
+
+namespace
+{
+// Two glows whose halos are the same 8-bit colour and whose filaments are not.
+std::pair<float, float> glowsWithOneHalo()
+{
+    const auto halo = [] (float g) { return ZevColours::sodium.withAlpha (0.15f + 0.77f * g).getARGB(); };
+    const auto filament = [] (float g)
+    {
+        return ZevColours::sodium.interpolatedWith (juce::Colour (0xffffdf93), g).withAlpha (0.52f + 0.48f * g).getARGB();
+    };
+    for (float g = 0.3f; g < 0.9f; g += 0.0005f)
+        if (halo (g) == halo (g + 0.0005f) && filament (g) != filament (g + 0.0005f))
+            return { g, g + 0.0005f };
+    return { 0.3f, 0.6f };
+}
+}
+
+// The glow's looks are kept once they come back: a kept look is only ever shown for the
+// glow it was made for (not for another with the same halo), and is the very picture the
+// glow drew the first time (made on the picture's own pixel grid). Each frame is also the
+// reference picture of its glow, and stays so after the picture is redrawn.
+TEST_F (PanelLayers, KeptGlowLooksShowOnlyTheirOwnGlow)
+{
+    auto& published = const_cast<orvo::PublishedValues&> (processor.analysis().published);
+    const auto [a, b] = glowsWithOneHalo();
+    const float glows[] { a, b, 0.8f };
+
+    for (float scale : { 1.0f, 0.5f, 1.5f })
+    {
+        const int reusedBefore = panel().getStillLayer().getNumLooksReused();
+        for (int round = 0; round < 2; ++round)
+        {
+            std::map<float, juce::Image> drawnFirst;
+            for (int pass = 0; pass < 3; ++pass) // seen, made, reused
+                for (float glow : glows)
+                {
+                    SCOPED_TRACE (juce::String (glow, 4) + " at scale " + juce::String (scale) + ", round "
+                                  + juce::String (round) + ", pass " + juce::String (pass));
+                    published.tubeGlow = glow;
+                    panel().timerCallback();
+                    const auto frame = render (*editor, scale);
+                    if (pass == 0)
+                    {
+                        drawnFirst[glow] = frame;
+                        const auto d = compare (frame, reference (scale));
+                        EXPECT_LE (d.largest, 1) << d.pixels << " pixels differ, the most at " << d.at.toString();
+                    }
+                    else
+                    {
+                        const auto d = compare (frame, drawnFirst[glow]);
+                        EXPECT_EQ (d.largest, 0) << d.pixels << " pixels differ, the most at " << d.at.toString();
+                    }
+                }
+
+            // The range button redraws the still picture: the looks kept over it go.
+            panel().getRangeButton().onClick();
+            panel().timerCallback();
+        }
+        EXPECT_GT (panel().getStillLayer().getNumLooksReused(), reusedBefore);
+    }
 }

@@ -1,9 +1,13 @@
 #include "Faceplate.h"
 
 #include "Tele.h"
+
 #include "engine/Step.h"
 #include "ZevColours.h"
 #include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -17,6 +21,10 @@ const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 
                            outputChainArea (648, 491, 604, 24), returnChainArea (648, 524, 604, 24),
                            correlationArea (903, 718, 364, 22), sourceArea (903, 742, 364, 22),
                            modLabelArea (906, modRow, 82, 40);
+
+// The glow's drawing reaches further up than its changing pixels: the reflections on the
+// glass above the halo are drawn with it, the same at every glow.
+const juce::Rectangle<int> glowDrawingArea = glowArea.getUnion ({ 407, 190, 49, 6 });
 
 juce::Rectangle<int> lampArea (int k)
 {
@@ -220,18 +228,93 @@ void flowLines (juce::Graphics& g, float tubePath, float filterPath)
     textLine (g, returnChainText (tubePath, filterPath), 650.0f, 525.0f, 600.0f, 22.0f);
 }
 
-void readouts (juce::Graphics& g, const FaceplateValues& v)
+void readoutLine (juce::Graphics& g, const juce::String& text, float y)
 {
     g.setColour (ZevColours::cold);
     g.setFont (tele::font (13.0f, juce::Font::bold));
-    textLine (g, correlationReadout (v.correlation, v.sideAmount), 905.0f, 719.0f, 360.0f, 20.0f);
-    textLine (g, sourceReadout (v.cvConnected, v.delayMs), 905.0f, 743.0f, 360.0f, 20.0f);
+    textLine (g, text, 905.0f, y, 360.0f, 20.0f);
+}
+
+void readouts (juce::Graphics& g, const FaceplateValues& v)
+{
+    readoutLine (g, correlationReadout (v.correlation, v.sideAmount), 719.0f);
+    readoutLine (g, sourceReadout (v.cvConnected, v.delayMs), 743.0f);
 }
 
 void addIf (juce::RectangleList<int>& list, bool changed, juce::Rectangle<int> area)
 {
     if (changed)
         list.add (area);
+}
+
+void addIf (juce::RectangleList<int>& list, juce::Rectangle<int> area)
+{
+    addIf (list, ! area.isEmpty(), area);
+}
+
+// Where a readout text's glyphs start, and where the text ends, in the readout font.
+// Empty when the text does not lay out one glyph per character.
+struct TextLayout
+{
+    juce::String text;
+    std::vector<float> lefts;
+    float right = 0.0f;
+};
+
+const TextLayout& layoutOf (const juce::String& text)
+{
+    // A tick measures each line's new text, and the next tick its shown one again: the
+    // last few layouts are kept. Message thread only, like all drawing.
+    static TextLayout kept[4];
+    static int next = 0;
+    for (auto& k : kept)
+        if (k.text == text)
+            return k;
+
+    auto& k = kept[next];
+    next = (next + 1) % 4;
+    k.text = text;
+    k.lefts.clear();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (tele::font (13.0f, juce::Font::bold), text, 0.0f, 0.0f);
+    if (glyphs.getNumGlyphs() == text.length())
+    {
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            k.lefts.push_back (glyphs.getGlyph (i).getLeft());
+        k.right = glyphs.getBoundingBox (0, -1, true).getRight();
+    }
+    return k;
+}
+
+// The part of a readout line's area whose pixels differ between two texts: from the first
+// glyph that differs to the end of the longer text. The glyphs before it are the same
+// glyphs at the same places. The margin takes in ink that reaches past a glyph's box.
+juce::Rectangle<int> readoutChange (const juce::String& shown, const juce::String& next, juce::Rectangle<int> area)
+{
+    if (shown == next)
+        return {};
+
+    int same = 0;
+    while (same < shown.length() && same < next.length() && shown[same] == next[same])
+        ++same;
+
+    float left = 360.0f, right = 0.0f;
+    for (auto* text : { &shown, &next })
+    {
+        const auto& layout = layoutOf (*text);
+        if ((int) layout.lefts.size() != text->length())
+            return area; // not one glyph per character: no telling where the texts part
+
+        if (same < text->length())
+            left = juce::jmin (left, layout.lefts[(size_t) same]);
+        right = juce::jmax (right, layout.right);
+    }
+
+    constexpr int margin = 3, textLeft = 905;
+    const int from = juce::jmax (area.getX(), textLeft + (int) std::floor (left) - margin);
+    const int to = juce::jmin (area.getRight(), textLeft + (int) std::ceil (right) + margin);
+    return from < to ? area.withLeft (from).withRight (to) : juce::Rectangle<int>();
 }
 }
 
@@ -338,24 +421,62 @@ void paintFaceplateStill (juce::Graphics& g, const FaceplateValues& v)
     flowLines (g, v.tubePath, v.filterPath);
 }
 
-void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v)
+juce::Rectangle<int> livePartArea (int part)
 {
-    // Each part only where the clip reaches it: most repaints cover one or two of them.
-    if (g.clipRegionIntersects (glowArea))
-        valveGlow (g, v.tubeGlow);
-    if (g.clipRegionIntersects (modLampArea))
-        modLamp (g, v.modValue, v.cvConnected);
-    for (int k = 0; k < 4; ++k)
-        if (g.clipRegionIntersects (lampArea (k)))
-            lampLight (g, k, v.peaks[k]);
-    if (g.clipRegionIntersects (tracePlotArea (outputRow)))
-        drawTracePlot (g, v.outputColumns, ZevColours::sodium, outputRow);
-    if (g.clipRegionIntersects (tracePlotArea (modRow)))
-        drawTracePlot (g, v.modColumns, ZevColours::cold, modRow);
-    if (g.clipRegionIntersects (barArea))
-        levelBar (g, v.outLevel);
-    if (g.clipRegionIntersects (correlationArea.getUnion (sourceArea)))
-        readouts (g, v);
+    switch (part)
+    {
+        case 0:  return glowDrawingArea;
+        case 1:  return modLampArea;
+        case 2: case 3: case 4: case 5: return lampArea (part - 2);
+        case 6:  return tracePlotArea (outputRow);
+        case 7:  return tracePlotArea (modRow);
+        case 8:  return barArea;
+        case 9:  return correlationArea;
+        default: return sourceArea;
+    }
+}
+
+void paintLivePart (juce::Graphics& g, const FaceplateValues& v, int part)
+{
+    switch (part)
+    {
+        case 0:  valveGlow (g, v.tubeGlow); break;
+        case 1:  modLamp (g, v.modValue, v.cvConnected); break;
+        case 2: case 3: case 4: case 5: lampLight (g, part - 2, v.peaks[part - 2]); break;
+        case 6:  drawTracePlotFilled (g, v.outputColumns, ZevColours::sodium, outputRow); break;
+        case 7:  drawTracePlotFilled (g, v.modColumns, ZevColours::cold, modRow); break;
+        case 8:  levelBar (g, v.outLevel); break;
+        case 9:  readoutLine (g, correlationReadout (v.correlation, v.sideAmount), 719.0f); break;
+        default: readoutLine (g, sourceReadout (v.cvConnected, v.delayMs), 743.0f); break;
+    }
+}
+
+std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
+{
+    if (part != 0)
+        return std::nullopt;
+    return ((juce::uint64) haloColour (v.tubeGlow).getARGB() << 32) | filamentColour (v.tubeGlow).getARGB();
+}
+
+void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper)
+{
+    // Each part only where the clip reaches it, and clipped to its own area: a clip made of
+    // many rectangles costs the renderer more per shape than the shape itself.
+    for (int part = 0; part < numLiveParts; ++part)
+    {
+        const auto area = livePartArea (part);
+        if (! g.clipRegionIntersects (area))
+            continue;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        if (! g.reduceClipRegion (area))
+            continue;
+
+        if (const auto look = keeper != nullptr ? livePartLook (v, part) : std::nullopt; look && keeper (g, part, *look))
+            continue;
+
+        paintLivePart (g, v, part);
+    }
 }
 
 juce::RectangleList<int> faceplateStillChanges (const FaceplateValues& shown, const FaceplateValues& next)
@@ -381,7 +502,9 @@ juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const F
     addIf (changes, shown.outputColumns != next.outputColumns, tracePlotArea (outputRow));
     addIf (changes, shown.modColumns != next.modColumns, tracePlotArea (modRow));
     addIf (changes, levelBarWidth (shown.outLevel) != levelBarWidth (next.outLevel), barArea);
-    addIf (changes, correlationReadout (shown.correlation, shown.sideAmount) != correlationReadout (next.correlation, next.sideAmount), correlationArea);
-    addIf (changes, sourceReadout (shown.cvConnected, shown.delayMs) != sourceReadout (next.cvConnected, next.delayMs), sourceArea);
+    addIf (changes, readoutChange (correlationReadout (shown.correlation, shown.sideAmount),
+                                   correlationReadout (next.correlation, next.sideAmount), correlationArea));
+    addIf (changes, readoutChange (sourceReadout (shown.cvConnected, shown.delayMs),
+                                   sourceReadout (next.cvConnected, next.delayMs), sourceArea));
     return changes;
 }

@@ -4,6 +4,9 @@
 
 #include "Scope.h"
 
+#include <functional>
+#include <optional>
+
 class OrvoAudioProcessor;
 
 // Everything the faceplate shows that can change while the panel is open, read with one
@@ -31,9 +34,25 @@ void paintFaceplate (juce::Graphics&, const FaceplateValues&);
 // The same picture in two layers. The still layer holds everything that changes only
 // with the range button, the path settings and the CV input (the parts of the picture
 // that faceplateStillChanges names); the live layer, drawn over it, holds the rest.
-// Still then live gives paintFaceplate's pixels: no live part overlaps a later still one.
+// Still then live gives paintFaceplate's pixels, within a level per channel where the
+// live layer takes cheaper ways to the same shapes: no live part overlaps a later still one.
 void paintFaceplateStill (juce::Graphics&, const FaceplateValues&);
-void paintFaceplateLive (juce::Graphics&, const FaceplateValues&);
+// keeper, when given, may draw a part with few looks from a kept picture of that look
+// (see livePartLook); it returns false to have the part drawn as usual.
+using LookKeeper = std::function<bool (juce::Graphics&, int part, juce::uint64 look)>;
+void paintFaceplateLive (juce::Graphics&, const FaceplateValues&, const LookKeeper& keeper = nullptr);
+
+// The live layer part by part, in drawing order: glow, modulation lamp, the four level
+// lamps, the two scope plots, the level bar and the two readout lines. A part's canvas
+// area covers every pixel the part draws (faceplateChanges names the smaller areas
+// whose pixels can change).
+constexpr int numLiveParts = 11;
+juce::Rectangle<int> livePartArea (int part);
+void paintLivePart (juce::Graphics&, const FaceplateValues&, int part);
+
+// For a part whose pixels depend only on a few 8-bit colours: a key that differs whenever
+// its pixels do (the glow: its halo and filament colours). Empty for the other parts.
+std::optional<juce::uint64> livePartLook (const FaceplateValues&, int part);
 
 // Canvas areas whose pixels differ between two sets of values: the live parts whose
 // drawn colour, width, text or columns differ, and the still parts whose text differs.

@@ -6,6 +6,7 @@
 namespace
 {
 constexpr float plotLeft = 989.0f, plotWidth = 274.0f, zeroLine = 26.0f, halfHeight = 15.0f;
+constexpr float envelopeWidth = 1.05f; // of the bars
 
 float rowFor (int16_t v) noexcept
 {
@@ -48,14 +49,15 @@ void drawTraceWindow (juce::Graphics& g, const juce::String& label, juce::Colour
         g.fillRect ((int) (plotLeft + 34.25f * (float) j), 11, 1, 30);
 }
 
-void drawTracePlot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y)
+namespace
 {
-    juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (rowOrigin (y));
-
+// The plot's two paths. With barsAsOutlines the envelope holds each bar's outline, the
+// rectangle a 1.05-wide flat-ended stroke of it covers, ready to be filled; otherwise
+// each bar as a line, to be stroked.
+void plotPaths (const TraceColumns& columns, bool barsAsOutlines, juce::Path& envelope, juce::Path& centre)
+{
     constexpr int last = orvo::ScopeTrace::numPoints - 1;
-    juce::Path envelope, centre;
-    envelope.preallocateSpace (3 * 2 * orvo::ScopeTrace::numPoints);
+    envelope.preallocateSpace ((barsAsOutlines ? 3 * 5 : 3 * 2) * orvo::ScopeTrace::numPoints);
     centre.preallocateSpace (3 * orvo::ScopeTrace::numPoints);
 
     for (int i = 0; i <= last; ++i)
@@ -66,19 +68,49 @@ void drawTracePlot (juce::Graphics& g, const TraceColumns& columns, juce::Colour
         const float x = plotLeft + (float) i * plotWidth / (float) last;
         const float mid = (yLo + yHi) * 0.5f;
 
-        envelope.startNewSubPath (x, yLo);
-        envelope.lineTo (x, yHi);
+        if (! barsAsOutlines)
+        {
+            envelope.startNewSubPath (x, yLo);
+            envelope.lineTo (x, yHi);
+        }
+        else if (yLo > yHi) // the minimum lies lower; a bar of no length covers nothing
+        {
+            envelope.addRectangle (x - 0.5f * envelopeWidth, yHi, envelopeWidth, yLo - yHi);
+        }
 
         if (i == 0)
             centre.startNewSubPath (plotLeft, mid);
         else
             centre.lineTo (x, mid);
     }
+}
+
+void plot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y, bool barsAsOutlines)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (rowOrigin (y));
+
+    juce::Path envelope, centre;
+    plotPaths (columns, barsAsOutlines, envelope, centre);
 
     g.setColour (c.withAlpha ((juce::uint8) 0xcc));
-    g.strokePath (envelope, juce::PathStrokeType (1.05f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    if (barsAsOutlines)
+        g.fillPath (envelope);
+    else
+        g.strokePath (envelope, juce::PathStrokeType (envelopeWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     g.setColour (c);
     g.strokePath (centre, juce::PathStrokeType (1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+}
+}
+
+void drawTracePlot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y)
+{
+    plot (g, columns, c, y, false);
+}
+
+void drawTracePlotFilled (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y)
+{
+    plot (g, columns, c, y, true);
 }
 
 void drawTrace (juce::Graphics& g, const orvo::ScopeTrace& trace, int, juce::String label, juce::Colour c, bool, int y)

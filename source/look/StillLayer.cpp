@@ -1,5 +1,6 @@
 #include "StillLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -7,6 +8,11 @@ namespace
 bool near (float a, float b) noexcept
 {
     return std::abs (a - b) <= 1.0e-6f * juce::jmax (1.0f, std::abs (a), std::abs (b));
+}
+
+bool isWhole (float v) noexcept
+{
+    return std::abs (v - std::round (v)) < 1.0e-3f;
 }
 
 juce::Rectangle<int> unionOf (juce::Rectangle<int> a, juce::Rectangle<int> b)
@@ -133,7 +139,73 @@ juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const F
 void StillLayer::reset()
 {
     image = {};
+    scratch = {};
     drawnChildren.clear();
+    looks.clear();
+    seen.clear();
+}
+
+void StillLayer::copyOut (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> device) const
+{
+    g.drawImageTransformed (source, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
+                                        .followedBy (mapping.toImage.inverted()),
+                            false);
+}
+
+bool StillLayer::paintLook (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 look,
+                            const std::function<void (juce::Graphics&)>& draw)
+{
+    if (image.isNull())
+        return false;
+
+    const auto same = [&] (const KeptLook& k) { return k.look == look && k.area == area; };
+    const auto device = onImage (area);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+
+    if (auto kept = std::find_if (looks.begin(), looks.end(), same); kept != looks.end())
+    {
+        std::rotate (looks.begin(), kept, kept + 1);
+        copyOut (g, looks.front().image, device);
+        ++looksReused;
+        return true;
+    }
+
+    // A look seen once is only noted: when the looks do not come back (a glow that sweeps
+    // through its range), making images would only cost.
+    auto noted = std::find_if (seen.begin(), seen.end(), same);
+    if (noted == seen.end())
+    {
+        seen.insert (seen.begin(), { look, area, {} });
+        if (seen.size() > maxLooks)
+            seen.pop_back();
+        return false;
+    }
+    seen.erase (noted);
+
+    // The picture's pixels with the part drawn over them, on a canvas as large as the
+    // picture, so that the part is drawn through exactly the picture's own transform.
+    if (scratch.getBounds() != image.getBounds())
+        scratch = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
+    {
+        juce::Graphics mg (scratch);
+        mg.reduceClipRegion (device);
+        mg.drawImageAt (image, 0, 0);
+        mapping.applyTo (mg);
+        if (mg.reduceClipRegion (area))
+            draw (mg);
+    }
+    const auto made = scratch.getClippedImage (device).createCopy();
+    ++looksMade;
+
+    looks.insert (looks.begin(), { look, area, made });
+    if (looks.size() > maxLooks)
+        looks.pop_back();
+
+    copyOut (g, made, device);
+    return true;
 }
 
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
@@ -153,8 +225,13 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     {
         mapping = now;
         const auto size = canvas.getLocalBounds().toFloat().transformedBy (now.toImage).getBottomRight();
-        image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
+        // When the canvas covers whole device pixels the picture is opaque wherever it is
+        // shown, and an image without alpha is copied out instead of blended.
+        const bool whole = isWhole (now.toImage.mat02) && isWhole (now.toImage.mat12) && isWhole (size.x) && isWhole (size.y);
+        image = juce::Image (whole ? juce::Image::RGB : juce::Image::ARGB,
+                             juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)), true);
         redraw.add (image.getBounds());
+        cutIntoPieces();
     }
     else
     {
@@ -165,6 +242,8 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     if (! redraw.isEmpty())
     {
         ++redraws;
+        looks.clear(); // made over the picture as it was
+        seen.clear();
         juce::Graphics ig (image);
         ig.reduceClipRegion (redraw);
         ig.setColour (juce::Colours::transparentBlack);
@@ -176,9 +255,35 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         drawnChildren = keysOf (children);
     }
 
-    // Image pixels land on device pixels: a plain copy, never resampled.
+    // Image pixels land on device pixels: plain copies, never resampled. The picture goes
+    // out in pieces, each only where the clip reaches: one image under a clip of many
+    // rectangles costs the renderer far more than the copy itself.
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, mapping.toImage.inverted(), false);
+    const auto toCanvas = mapping.toImage.inverted();
+    for (auto& piece : pieces)
+        if (g.clipRegionIntersects (piece.canvas))
+            g.drawImageTransformed (image.getClippedImage (piece.device),
+                                    juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
+                                        .followedBy (toCanvas),
+                                    false);
+}
+
+void StillLayer::cutIntoPieces()
+{
+    // The live parts' areas, then the rest of the picture between them: disjoint device
+    // rectangles, so that no pixel is copied twice.
+    juce::RectangleList<int> live;
+    for (int part = 0; part < numLiveParts; ++part)
+        live.add (onImage (livePartArea (part)));
+
+    juce::RectangleList<int> rest (image.getBounds());
+    rest.subtract (live);
+
+    const auto toCanvas = mapping.toImage.inverted();
+    pieces.clear();
+    for (const auto* list : { &live, &rest })
+        for (auto& r : *list)
+            pieces.push_back ({ r, r.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer().expanded (1) });
 }

@@ -5,6 +5,7 @@
 #include "Faceplate.h"
 #include "ZevLnF.h"
 
+#include <functional>
 #include <vector>
 
 // The panel's still picture: the faceplate's still layer with the bodies of the knobs on
@@ -29,6 +30,19 @@ public:
     // Forgets the picture; the next paint draws it afresh.
     void reset();
 
+    // A live part with few looks, over the picture in canvas area: a look that comes back
+    // soon is kept as an image of the finished pixels (the picture with the part drawn
+    // over it) and copied out 1:1 when it comes back. Returns false when the caller is to
+    // draw the part itself: the look was seen for the first time lately, or there is no
+    // picture. The clip must already be reduced to the area. Kept looks go whenever any of
+    // the picture is redrawn.
+    bool paintLook (juce::Graphics&, juce::Rectangle<int> area, juce::uint64 look,
+                    const std::function<void (juce::Graphics&)>& draw);
+
+    // How many looks were made into images, and how many were copied out (for tests).
+    int getNumLooksMade() const noexcept    { return looksMade; }
+    int getNumLooksReused() const noexcept  { return looksReused; }
+
     // How many times the picture has been drawn, in whole or in part (for tests).
     int getNumRedraws() const noexcept { return redraws; }
 
@@ -50,11 +64,31 @@ private:
     juce::RectangleList<int> staleArea (juce::Component&, const FaceplateValues&, const Children&) const;
     static std::vector<PlateKey> keysOf (const Children&);
     juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
+    void cutIntoPieces();
+
+    // A piece of the picture: its device pixels, and a canvas area that holds them.
+    struct Piece
+    {
+        juce::Rectangle<int> device, canvas;
+    };
 
     juce::Image image;
     Mapping mapping;
     FaceplateValues drawnValues;
     std::vector<PlateKey> drawnChildren; // dials, then captions
+    std::vector<Piece> pieces;
+
+    struct KeptLook
+    {
+        juce::uint64 look;
+        juce::Rectangle<int> area;
+        juce::Image image; // empty while the look has been seen only once
+    };
+    std::vector<KeptLook> looks, seen; // most recent first
+    juce::Image scratch;               // where a look is made
+    static constexpr size_t maxLooks = 64;
+    int looksMade = 0, looksReused = 0;
+    void copyOut (juce::Graphics&, const juce::Image&, juce::Rectangle<int> device) const;
     int redraws = 0;
 };
 

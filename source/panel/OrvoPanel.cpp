@@ -176,12 +176,12 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
     setLookAndFeel (&lnf);
     setSize (canvasWidth, canvasHeight);
     setLayeredDrawing (true);
-    startTimer (40);
+    refresh = juce::VBlankAttachment (this, [this] { displayRefreshed(); });
 }
 
 OrvoPanel::~OrvoPanel()
 {
-    stopTimer();
+    refresh = {};
     setLookAndFeel (nullptr);
     for (auto& c : controls)
         c->slider.setLookAndFeel (nullptr);
@@ -308,6 +308,19 @@ void OrvoPanel::setLayeredDrawing (bool shouldBeLayered)
     repaint();
 }
 
+void OrvoPanel::displayRefreshed()
+{
+    // Ticks 40 ms apart on average whatever the refresh rate: at 60 Hz two frames, then
+    // three. After a pause (no refreshes while the window was hidden) the beat starts again.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    constexpr double early = 6.0; // a little under one frame at the usual refresh rates
+    if (now < nextTickMs - early)
+        return;
+
+    nextTickMs = now - nextTickMs > tickMs ? now + tickMs : nextTickMs + tickMs;
+    timerCallback();
+}
+
 void OrvoPanel::timerCallback()
 {
     if (! layered)
@@ -348,7 +361,10 @@ void OrvoPanel::paint (juce::Graphics& g)
     }
 
     still.paint (g, *this, shown, onPlate);
-    paintFaceplateLive (g, shown);
+    paintFaceplateLive (g, shown, [this] (juce::Graphics& lg, int part, juce::uint64 look)
+    {
+        return still.paintLook (lg, livePartArea (part), look, [this, part] (juce::Graphics& mg) { paintLivePart (mg, shown, part); });
+    });
 }
 
 void OrvoPanel::place (int index, juce::Rectangle<int> r)

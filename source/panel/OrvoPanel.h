@@ -17,8 +17,10 @@ class OrvoAudioProcessor;
 // (37 shown), the mode tabs, the range button, the preset selector and preset files.
 // Knobs work through attachments; tabs, the range button and presets set parameters
 // inside change gestures. A 40 ms tick repaints the live parts whose pixels changed and
-// keeps the tabs and the range button in step with their parameters. Message thread only.
-class OrvoPanel : public juce::Component, private juce::Timer
+// keeps the tabs and the range button in step with their parameters. The tick rides on
+// the window's own display-refresh callback rather than a timer of its own, so that the
+// framework's timer thread wakes no more often for the panel. Message thread only.
+class OrvoPanel : public juce::Component
 {
 public:
     // One knob. Destroyed attachment first, then label, then slider.
@@ -39,7 +41,9 @@ public:
     void resized() override;
 
     // The refresh tick; public so that tools and tests can run one without waiting.
-    void timerCallback() override;
+    void timerCallback();
+
+    static constexpr double tickMs = 40.0;
 
     // Layered drawing (the default) keeps the still picture as an image and repaints,
     // on each tick, only the live parts whose pixels change. Off, every paint draws
@@ -130,6 +134,12 @@ private:
     FaceplateValues shown;  // what the live parts show: read by the tick, drawn by paint
     StillLayer still;
     StillLayer::Children onPlate;  // every knob's slider and caption, drawn in part into the still picture
+
+    // Every display refresh of the window the panel is on; a tick when one is due. Last,
+    // so that it goes first.
+    void displayRefreshed();
+    double nextTickMs = 0.0;
+    juce::VBlankAttachment refresh;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPanel)
 };
