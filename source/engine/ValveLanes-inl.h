@@ -10,6 +10,7 @@
  #endif
 
 #include "Valve.h"
+#include "AtanLanes-inl.h"
 #include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
@@ -25,7 +26,7 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Each value is formed exactly as the valve's description orders it; only the tanh
-// difference (TanhDifference-inl.h) and atan are approximations.
+// difference (TanhDifference-inl.h) and atan (AtanLanes-inl.h) are approximations.
 
 // A sub-step's v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a), a = b - 0.08 level,
 // for as many sub-steps as the vector has lanes; b = bias + 0.1 drive, G = 1 + 8 drive.
@@ -41,7 +42,7 @@ HWY_INLINE V tanhOfSubSteps (D d, V u, V level, V b, V inputGain, float warmth) 
 template <class D, class V>
 HWY_INLINE V atanOfSubSteps (D d, V v, V shaperGain) noexcept
 {
-    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 0.12f), v)));
+    return hn::Mul (orvo::HWY_NAMESPACE::atanOf (d, hn::Mul (shaperGain, v)), hn::Sub (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 0.12f), v)));
 }
 
 // The group the block loop hands over (Valve.h), named here for the per-target code.
