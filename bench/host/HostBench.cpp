@@ -1,6 +1,8 @@
 // The built VST3 bundle loaded through the framework's hosting, as a DAW loads it: the time
 // of its processBlock alone, over 20 s of a music-like stereo signal at 48 kHz in 512-sample
-// blocks, per setting. "realtime" is seconds of audio per second spent in processBlock.
+// blocks, per setting. "realtime" is seconds of audio per second spent in processBlock, as a
+// host's load meter sees it; "realtimeCpu" per second of CPU time over the whole pass, the
+// host's copying of each block included (under 1 %), which a busy machine disturbs less.
 // The same settings as orvo_bench's ProcessBlock/..., which times the processor linked in.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -125,9 +128,12 @@ bool load (benchmark::State& state, Track& track, const Settings& settings)
 
 constexpr int blocksPerPass = seconds * (int) sampleRate / blockSize;
 
-void report (benchmark::State& state, double audioSeconds, double processSeconds)
+double cpuSeconds()   { return (double) std::clock() / CLOCKS_PER_SEC; }
+
+void report (benchmark::State& state, double audioSeconds, double processSeconds, double cpu)
 {
     state.counters["realtime"] = benchmark::Counter (audioSeconds / processSeconds);
+    state.counters["realtimeCpu"] = benchmark::Counter (audioSeconds / cpu);
     state.SetItemsProcessed ((int64_t) (audioSeconds * sampleRate));
 }
 
@@ -147,10 +153,11 @@ void processBlocks (benchmark::State& state, Settings settings, bool silenceAfte
         }
     }
 
-    double audio = 0.0, processing = 0.0;
+    double audio = 0.0, processing = 0.0, cpu = 0.0;
     for (auto _ : state)
     {
         double pass = 0.0;
+        const double cpuStart = cpuSeconds();
         for (int b = 0; b < blocksPerPass; ++b)
         {
             if (silenceAfterLoud)
@@ -159,11 +166,12 @@ void processBlocks (benchmark::State& state, Settings settings, bool silenceAfte
                 track.fill (b * blockSize);
             pass += track.timedBlock();
         }
+        cpu += cpuSeconds() - cpuStart;
         state.SetIterationTime (pass);
         processing += pass;
         audio += seconds;
     }
-    report (state, audio, processing);
+    report (state, audio, processing, cpu);
 }
 
 // Sixteen instances one after another on each block, as a host with sixteen tracks runs
@@ -177,21 +185,23 @@ void sixteenInstances (benchmark::State& state)
             return;
 
     const int length = music().getNumSamples() - blockSize;
-    double audio = 0.0, processing = 0.0;
+    double audio = 0.0, processing = 0.0, cpu = 0.0;
     for (auto _ : state)
     {
         double pass = 0.0;
+        const double cpuStart = cpuSeconds();
         for (int b = 0; b < blocksPerPass; ++b)
             for (int i = 0; i < instances; ++i)
             {
                 tracks[(size_t) i].fill ((b * blockSize + i * 7919) % length);
                 pass += tracks[(size_t) i].timedBlock();
             }
+        cpu += cpuSeconds() - cpuStart;
         state.SetIterationTime (pass);
         processing += pass;
         audio += seconds * instances;
     }
-    report (state, audio, processing);
+    report (state, audio, processing, cpu);
 }
 
 const struct { const char* name; Settings settings; bool silenceAfterLoud; } cases[] = {
