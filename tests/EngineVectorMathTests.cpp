@@ -55,12 +55,13 @@ TEST (EngineVectorMath, WithinTheStatedUlpsOfTheLibrary)
     } cases[] = {
         // The valves' and the line's arguments stay within +-12 (beyond, tanh is 1 in single precision).
         { "tanh", orvo::vectorTanh, [] (double x) { return std::tanh (x); }, -12.0f, 12.0f, 4 },
-        // The shaper gain (at most 3) times a difference of two tanh: within +-6; +-40 for margin.
+        // Our own atan, as the valves' shaper takes it: the shaper gain (at most 3) times a
+        // difference of two tanh, within +-6; +-40 for margin.
         { "atan", orvo::vectorAtan, [] (double x) { return std::atan (x); }, -40.0f, 40.0f, 3 },
         // The line's input lowpass and clock coefficients, 1 - exp (-2 pi f / rate) with f at
         // most 0.44 of the rate.
         { "exp", orvo::vectorExp, [] (double x) { return std::exp (x); }, -2.8f, 0.0f, 1 },
-        // The tap bank's phases: 2 pi times a phase of up to two cycles.
+        // Our own sine: the tap bank's phases, 2 pi times a phase of up to two cycles.
         { "sin", orvo::vectorSin, [] (double x) { return std::sin (x); }, 0.0f, 12.6f, 1 },
     };
 

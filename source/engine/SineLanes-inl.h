@@ -1,5 +1,5 @@
 // Compiled once per SIMD target (included from files that go through hwy/foreach_target.h):
-// sin of float arguments, taken in double lanes and rounded once, so within an ulp of the
+// sin of float arguments, taken in double lanes and rounded once, within an ulp of the
 // correctly rounded value, as the library's is.
 
 #if defined (ORVO_ENGINE_SINE_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
@@ -19,9 +19,12 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // sin of doubles of moderate size (the engine's arguments lie in 0 .. 4 pi): x less the
-// nearest multiple q of pi (in three parts, each product with q exact), then the odd Taylor
-// polynomial to r^17 on |r| <= pi / 2, whose error (under 5e-14) is far below a float's
-// rounding; odd q flips the sign.
+// nearest multiple q of pi (in three parts, each product with q exact), then
+// r + r^3 S (r^2) on |r| <= pi / 2, S of degree 4 (to r^11), minimax for the relative error:
+// within 1.1e-10 of sin r, so the float it rounds to is the correctly rounded one but where
+// sin lies that close to halfway between two floats, and within one ulp there; odd q flips
+// the sign. (Degree 3, within 2.6e-8, is off by an ulp often enough to move the ensemble's
+// read positions measurably.)
 template <class D, class V>
 HWY_INLINE V sinOfDoubles (D d, V x) noexcept
 {
@@ -35,14 +38,11 @@ HWY_INLINE V sinOfDoubles (D d, V x) noexcept
     r = hn::NegMulAdd (q, hn::Set (d, 1.2246467864107188502e-16), r);
 
     const auto r2 = hn::Mul (r, r);
-    auto p = hn::Set (d, 2.8114572543455206e-15);
-    p = hn::MulAdd (p, r2, hn::Set (d, -7.647163731819816e-13));
-    p = hn::MulAdd (p, r2, hn::Set (d, 1.6059043836821613e-10));
-    p = hn::MulAdd (p, r2, hn::Set (d, -2.505210838544172e-08));
-    p = hn::MulAdd (p, r2, hn::Set (d, 2.7557319223985893e-06));
-    p = hn::MulAdd (p, r2, hn::Set (d, -0.0001984126984126984));
-    p = hn::MulAdd (p, r2, hn::Set (d, 0.008333333333333333));
-    p = hn::MulAdd (p, r2, hn::Set (d, -0.16666666666666666));
+    auto p = hn::Set (d, -2.4074838296000557e-08);
+    p = hn::MulAdd (p, r2, hn::Set (d, 2.7536198458654501e-06));
+    p = hn::MulAdd (p, r2, hn::Set (d, -0.00019841082451787747));
+    p = hn::MulAdd (p, r2, hn::Set (d, 0.0083333327483125948));
+    p = hn::MulAdd (p, r2, hn::Set (d, -0.16666666663721522));
     const auto sine = hn::MulAdd (hn::Mul (r, r2), p, r);
     return hn::Xor (sine, hn::BitCast (d, hn::ShiftLeft<63> (hn::BitCast (du, t))));
 }

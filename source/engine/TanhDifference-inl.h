@@ -32,25 +32,27 @@ HWY_INLINE ExpParts<V> expParts (D d, V y) noexcept
 {
     const hn::RebindToSigned<D> di;
 
-    // Adding 1.5 * 2^23 rounds y / ln 2 to an integer k held in the low mantissa bits.
-    const auto shifter = hn::Set (d, 12582912.0f);
+    // Adding 1.5 * 2^23 + 127 rounds y / ln 2 to an integer k and holds k + 127, the biased
+    // exponent of 2^k, in the low mantissa bits.
+    const auto shifter = hn::Set (d, 12582912.0f + 127.0f);
     const auto t = hn::MulAdd (y, hn::Set (d, 1.44269504088896341f), shifter);
     const auto k = hn::Sub (t, shifter);
     // ln 2 in two parts, the first with enough trailing zeros that k times it is exact.
     auto r = hn::NegMulAdd (k, hn::Set (d, 0.693145751953125f), y);
     r = hn::NegMulAdd (k, hn::Set (d, 1.428606765330187045e-6f), r);
 
-    // e^r - 1 = r + r^2 c (r): c a minimax polynomial of degree 5 (Highway's for its exp).
-    const auto r2 = hn::Mul (r, r);
-    const auto c01 = hn::MulAdd (hn::Set (d, 0.166666671633720397949219f), r, hn::Set (d, 0.5f));
-    const auto c23 = hn::MulAdd (hn::Set (d, 0.00833336077630519866943359f), r, hn::Set (d, 0.0416664853692054748535156f));
-    const auto c45 = hn::MulAdd (hn::Set (d, 0.000198527617612853646278381f), r, hn::Set (d, 0.00139304355252534151077271f));
-    const auto c = hn::MulAdd (hn::MulAdd (c45, r2, c23), r2, c01);
-    const auto p = hn::MulAdd (c, r2, r);
+    // e^r - 1 = r + r^2 c (r): c of degree 4, minimax for the relative error of c on
+    // |r| <= 0.3467, within 0.4 ulp of e^r - 1 with the coefficients rounded to floats.
+    auto c = hn::Set (d, 1.390129444e-3f);
+    c = hn::MulAdd (c, r, hn::Set (d, 8.363162167e-3f));
+    c = hn::MulAdd (c, r, hn::Set (d, 4.166685417e-2f));
+    c = hn::MulAdd (c, r, hn::Set (d, 1.666657776e-1f));
+    c = hn::MulAdd (c, r, hn::Set (d, 0.5f));
+    const auto p = hn::MulAdd (c, hn::Mul (r, r), r);
 
-    // 2^k: the low bits of t are k (1.5 * 2^23 has none set below bit 22), so k + 127
-    // shifted into the exponent field; |k| <= 58 keeps it a normal number.
-    const auto scale = hn::BitCast (d, hn::ShiftLeft<23> (hn::Add (hn::BitCast (di, t), hn::Set (di, 127))));
+    // 2^k: the low 9 bits of t are k + 127 (1.5 * 2^23 has none set below bit 22), shifted
+    // into the exponent field; |k| <= 58 keeps it a normal number.
+    const auto scale = hn::BitCast (d, hn::ShiftLeft<23> (hn::BitCast (di, t)));
     return { scale, p };
 }
 
@@ -74,7 +76,7 @@ HWY_INLINE V tanhDifference (D d, V x, V a) noexcept
     const auto b = hn::MulAdd (ex.scale, ex.p, ex.scale);
     const auto big = hn::MulAdd (ea.scale, ea.p, ea.scale);
     const auto ae = hn::Mul (big, e);
-    return hn::Div (hn::Add (ae, ae), hn::Mul (hn::Add (big, one), hn::Add (hn::Mul (big, b), one)));
+    return hn::Div (hn::Add (ae, ae), hn::Mul (hn::Add (big, one), hn::MulAdd (big, b, one)));
 }
 
 } // namespace HWY_NAMESPACE

@@ -10,6 +10,7 @@
  #endif
 
 #include "Valve.h"
+#include "AtanLanes-inl.h"
 #include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
@@ -25,7 +26,7 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Each value is formed exactly as the valve's description orders it; only the tanh
-// difference (TanhDifference-inl.h) and atan are approximations.
+// difference (TanhDifference-inl.h) and atan (AtanLanes-inl.h) are approximations.
 
 // A sub-step's v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a), a = b - 0.08 level,
 // for as many sub-steps as the vector has lanes; b = bias + 0.1 drive, G = 1 + 8 drive.
@@ -41,7 +42,7 @@ HWY_INLINE V tanhOfSubSteps (D d, V u, V level, V b, V inputGain, float warmth) 
 template <class D, class V>
 HWY_INLINE V atanOfSubSteps (D d, V v, V shaperGain) noexcept
 {
-    return hn::Mul (hn::Atan (d, hn::Mul (shaperGain, v)), hn::Sub (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 0.12f), v)));
+    return hn::Mul (orvo::HWY_NAMESPACE::atanOf (d, hn::Mul (shaperGain, v)), hn::Sub (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 0.12f), v)));
 }
 
 // The group the block loop hands over (Valve.h), named here for the per-target code.
@@ -150,9 +151,10 @@ HWY_INLINE void narrow (D4 d4, const SubSteps& w, hn::Vec<D4> (&v)[4]) noexcept
 // The valves side by side, one per lane. A sample goes through four stages: the level
 // followers (a chain from sample to sample), the tanh difference, the atan, and the poles
 // with the DC tracker (a chain again). Each pass of the loop runs every stage on a
-// different sample, each on what the stage before gave in the pass before, so the two
-// chains overlap with the wide shaping of the samples in between, and every stage finds
-// its inputs ready.
+// different sample: the tanh difference on what the followers gave in the pass before, the
+// atan and the poles on what the stage before gave two passes before. So the two chains
+// overlap with the wide shaping of the samples in between, and every stage finds its
+// inputs ready.
 HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
 {
     const hn::FixedTag<float, 4> d4;
@@ -178,12 +180,15 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     auto follower = hn::Load (d4, level);
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
 
-    // What each stage hands to the next, for the sample it worked on.
+    // What each stage hands to the next, for the sample it worked on. The shaping's results
+    // wait a pass before they are read (two slots, by the sample's parity), so that their
+    // long chains (exponentials, divisions, polynomials) have a whole pass of other work to
+    // finish in.
     SubSteps u {}, lv {}, drive {};   // followers -> tanh difference
-    SubSteps v, drive2;      // tanh difference -> atan
-    SubSteps z;              // atan -> poles
+    SubSteps v[2], drive2[2];         // tanh difference -> atan
+    SubSteps z[2];                    // atan -> poles
 
-    for (int pass = 0; pass < samples + 3; ++pass)
+    for (int pass = 0; pass < samples + 5; ++pass)
     {
         // The two chains come first in each pass, so that their next steps are issued
         // ahead of the shaping.
@@ -210,10 +215,10 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         }
 
         // The poles, the DC tracker and the blend of sample m.
-        if (const int m = pass - 3; m >= 0)
+        if (const int m = pass - 5; m >= 0)
         {
             V4 zk[4];
-            narrow (d4, z, zk);
+            narrow (d4, z[m & 1], zk);
             auto s = hn::Zero (d4);
             for (int k = 0; k < 4; ++k)
             {
@@ -229,9 +234,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         }
 
         // The atan of sample m.
-        if (const int m = pass - 2; m >= 0 && m < samples)
+        if (const int m = pass - 3; m >= 0 && m < samples)
             for (int i = 0; i < subStepVectors; ++i)
-                z.v[i] = atanOfSubSteps (dw, v.v[i], hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 2.0f), drive2.v[i])));
+                z[m & 1].v[i] = atanOfSubSteps (dw, v[m & 1].v[i], hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 2.0f), drive2[m & 1].v[i])));
 
         // The tanh difference of sample m.
         if (const int m = pass - 1; m >= 0 && m < samples)
@@ -240,9 +245,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             {
                 const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive.v[i]));
                 const auto inputGain = hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 8.0f), drive.v[i]));
-                v.v[i] = tanhOfSubSteps (dw, u.v[i], lv.v[i], b, inputGain, run.warmth[m]);
+                v[m & 1].v[i] = tanhOfSubSteps (dw, u.v[i], lv.v[i], b, inputGain, run.warmth[m]);
             }
-            drive2 = drive;
+            drive2[m & 1] = drive;
         }
         u = uNext;
         lv = lvNext;

@@ -4,6 +4,7 @@
 
 #include "VectorMath.h"
 #include "BbdLine.h"
+#include "AtanLanes-inl.h"
 #include "SineLanes-inl.h"
 #include "ReadLanes-inl.h"
 #include "TanhDifference-inl.h"
@@ -49,7 +50,7 @@ static void expArray (const float* in, float* out, size_t count)
 
 static void atanArray (const float* in, float* out, size_t count)
 {
-    overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return hn::Atan (d, v); });
+    overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return atanOf (d, v); });
 }
 
 static void tanhDifferenceArray (const float* x, const float* a, float* out, size_t count)

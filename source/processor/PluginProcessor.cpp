@@ -71,15 +71,16 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         snap[i] = rawParams[(size_t) i] != nullptr ? rawParams[(size_t) i]->load() : 0.0f;
 
     const int numChannels = buffer.getNumChannels();
-    const int inChannels  = juce::jmin (getMainBusNumInputChannels(), numChannels);
+    const int mainInputs = getMainBusNumInputChannels();
+    const int inChannels  = juce::jmin (mainInputs, numChannels);
     const int outChannels = juce::jmin (getMainBusNumOutputChannels(), numChannels, 2);
 
     const float* cv = nullptr;
     if (getBusCount (true) >= 2)
         if (auto* cvBus = getBus (true, 1); cvBus != nullptr && cvBus->isEnabled()
                                             && cvBus->getNumberOfChannels() > 0
-                                            && getMainBusNumInputChannels() < numChannels)
-            cv = buffer.getReadPointer (getMainBusNumInputChannels());
+                                            && mainInputs < numChannels)
+            cv = buffer.getReadPointer (mainInputs);
 
     float tempo = 120.0f;
     if (auto* head = getPlayHead())
@@ -97,8 +98,9 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     engine.process (snap, tempo, block);
 
-    // Channels beyond the main output carry nothing of ours.
-    for (int ch = outChannels; ch < numChannels; ++ch)
+    // Output channels beyond the main output carry nothing of ours. The buffer's other
+    // channels (the CV input's, past the last output) are no output: no host reads them.
+    for (int ch = outChannels; ch < juce::jmin (getTotalNumOutputChannels(), numChannels); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
