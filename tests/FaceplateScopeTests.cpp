@@ -135,9 +135,10 @@ TEST (Scope, WindowAndLabelFollowTheRow)
 }
 }
 
-// The panel's plot fills each bar's outline instead of stroking it: the same pixels
-// within a level, for bars of every length (none, tiny, full scale, crossing zero),
-// under the scales and fractional shifts the window can put the canvas at.
+// The panel's plot fills each bar's outline and the centre line's outline instead of
+// stroking them: the same pixels within a level, for bars of every length (none, tiny,
+// full scale, crossing zero) and a centre line turning every way at every column, under
+// the scales and fractional shifts the window can put the canvas at.
 TEST (Scope, FilledBarsAreTheStrokedBars)
 {
     juce::Random random (7);

@@ -3,6 +3,9 @@
 #include "Tele.h"
 #include "ZevColours.h"
 
+#include <array>
+#include <cmath>
+
 namespace
 {
 constexpr float plotLeft = 989.0f, plotWidth = 274.0f, zeroLine = 26.0f, halfHeight = 15.0f;
@@ -51,14 +54,123 @@ void drawTraceWindow (juce::Graphics& g, const juce::String& label, juce::Colour
 
 namespace
 {
-// The plot's two paths. With barsAsOutlines the envelope holds each bar's outline, the
-// rectangle a 1.05-wide flat-ended stroke of it covers, ready to be filled; otherwise
-// each bar as a line, to be stroked.
-void plotPaths (const TraceColumns& columns, bool barsAsOutlines, juce::Path& envelope, juce::Path& centre)
+constexpr float centreWidth = 1.25f;
+
+// The outline that a stroke of the polyline with curved joints and flat ends covers, as
+// the framework's stroker shapes it: each segment's two sides offset by half the width,
+// meeting where they cross on the inner side of a joint and joined round the joint's
+// centre on the outer side. A joint turned by less than the arc's step gets no arc, which
+// is known from the offsets without their angles (the stroker measures them at every
+// joint, and walks the polyline as a general path).
+class CentreOutline
+{
+public:
+    CentreOutline (const float* xs, const float* ys, int numPoints, juce::Path& out)
+        : x (xs), y (ys), last (numPoints - 1), path (out)
+    {
+        path.preallocateSpace (3 * 6 * numPoints);
+        for (int i = 0; i < last; ++i)
+        {
+            const float dx = x[i + 1] - x[i], dy = y[i + 1] - y[i];
+            const float along = halfWidth / std::sqrt (dx * dx + dy * dy);
+            ox[(size_t) i] = dy * along;
+            oy[(size_t) i] = -dx * along;
+        }
+
+        // Out along the left side, back along the right, flat across both ends.
+        path.startNewSubPath (x[0] - ox[0], y[0] - oy[0]);
+        path.lineTo (x[0] + ox[0], y[0] + oy[0]);
+        for (int i = 1; i < last; ++i)
+            joint (i - 1, i, i, 1.0f);
+        path.lineTo (x[last] + ox[(size_t) last - 1], y[last] + oy[(size_t) last - 1]);
+        path.lineTo (x[last] - ox[(size_t) last - 1], y[last] - oy[(size_t) last - 1]);
+        for (int i = last - 1; i > 0; --i)
+            joint (i, i - 1, i, -1.0f);
+        path.lineTo (x[0] - ox[0], y[0] - oy[0]);
+        path.closeSubPath();
+    }
+
+private:
+    static constexpr float halfWidth = 0.5f * centreWidth, arcStep = 0.1f;
+
+    // The side (+1 left, -1 right) of segment a running into segment b round point p,
+    // walking the outline in its direction of travel.
+    void joint (int a, int b, int p, float side)
+    {
+        const float oax = side * ox[(size_t) a], oay = side * oy[(size_t) a];
+        const float obx = side * ox[(size_t) b], oby = side * oy[(size_t) b];
+        const int a0 = side > 0 ? a : a + 1, a1 = side > 0 ? a + 1 : a;
+        const int b0 = side > 0 ? b : b + 1, b1 = side > 0 ? b + 1 : b;
+
+        // The two offset sides, and where they cross.
+        const float x1 = x[a0] + oax, y1 = y[a0] + oay, x2 = x[a1] + oax, y2 = y[a1] + oay;
+        const float x3 = x[b0] + obx, y3 = y[b0] + oby, x4 = x[b1] + obx, y4 = y[b1] + oby;
+        const float dx1 = x2 - x1, dy1 = y2 - y1, dx2 = x4 - x3, dy2 = y4 - y3;
+        const float divisor = dx1 * dy2 - dx2 * dy1;
+        if (divisor != 0.0f)
+        {
+            const float t = ((y1 - y3) * dx2 - (x1 - x3) * dy2) / divisor;
+            const float u = ((y1 - y3) * dx1 - (x1 - x3) * dy1) / divisor;
+            if (t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f)
+            {
+                path.lineTo (x1 + t * dx1, y1 + t * dy1);
+                return;
+            }
+        }
+
+        path.lineTo (x2, y2);
+
+        // The offsets are both halfWidth long: their cross and dot products give the
+        // turn's sine and cosine, enough to see that no arc point fits in it.
+        const float cross = oax * oby - oay * obx, dot = oax * obx + oay * oby;
+        const float slight = halfWidth * halfWidth * std::sin (0.99f * arcStep);
+        if (dot <= 0.0f || std::abs (cross) >= slight)
+            arc (x[p], y[p], x2 - x[p], y2 - y[p], x3 - x[p], y3 - y[p]);
+
+        path.lineTo (x3, y3);
+    }
+
+    // Points every arcStep round the centre from the first offset towards the second,
+    // the ends left out; angles measured as the stroker measures them.
+    void arc (float cx, float cy, float fx, float fy, float tx, float ty)
+    {
+        float from = std::atan2 (fx, fy), to = std::atan2 (tx, ty);
+        if (std::abs (from - to) <= arcStep)
+            return;
+
+        constexpr float pi = juce::MathConstants<float>::pi, twoPi = juce::MathConstants<float>::twoPi;
+        if (to > from + pi || (to < from && to >= from - pi))
+        {
+            if (to > from)
+                to -= twoPi;
+            for (from -= arcStep; from > to; from -= arcStep)
+                path.lineTo (cx + halfWidth * std::sin (from), cy + halfWidth * std::cos (from));
+        }
+        else
+        {
+            if (from > to)
+                from -= twoPi;
+            for (from += arcStep; from < to; from += arcStep)
+                path.lineTo (cx + halfWidth * std::sin (from), cy + halfWidth * std::cos (from));
+        }
+    }
+
+    const float* x;
+    const float* y;
+    const int last;
+    juce::Path& path;
+    std::array<float, orvo::ScopeTrace::numPoints> ox {}, oy {};
+};
+
+// The plot's two paths. With asOutlines each holds the outline its stroke covers, ready
+// to be filled: each bar the rectangle a 1.05-wide flat-ended stroke of it covers, the
+// centre line as CentreOutline shapes it. Otherwise each bar as a line and the centre as
+// a polyline, to be stroked.
+void plotPaths (const TraceColumns& columns, bool asOutlines, juce::Path& envelope, juce::Path& centre)
 {
     constexpr int last = orvo::ScopeTrace::numPoints - 1;
-    envelope.preallocateSpace ((barsAsOutlines ? 3 * 5 : 3 * 2) * orvo::ScopeTrace::numPoints);
-    centre.preallocateSpace (3 * orvo::ScopeTrace::numPoints);
+    envelope.preallocateSpace ((asOutlines ? 3 * 5 : 3 * 2) * orvo::ScopeTrace::numPoints);
+    std::array<float, orvo::ScopeTrace::numPoints> xs, mids;
 
     for (int i = 0; i <= last; ++i)
     {
@@ -66,9 +178,10 @@ void plotPaths (const TraceColumns& columns, bool barsAsOutlines, juce::Path& en
         const float yLo = rowFor (orvo::ScopeTrace::minimumOf (word));
         const float yHi = rowFor (orvo::ScopeTrace::maximumOf (word));
         const float x = plotLeft + (float) i * plotWidth / (float) last;
-        const float mid = (yLo + yHi) * 0.5f;
+        xs[(size_t) i] = x;
+        mids[(size_t) i] = (yLo + yHi) * 0.5f;
 
-        if (! barsAsOutlines)
+        if (! asOutlines)
         {
             envelope.startNewSubPath (x, yLo);
             envelope.lineTo (x, yHi);
@@ -77,29 +190,38 @@ void plotPaths (const TraceColumns& columns, bool barsAsOutlines, juce::Path& en
         {
             envelope.addRectangle (x - 0.5f * envelopeWidth, yHi, envelopeWidth, yLo - yHi);
         }
-
-        if (i == 0)
-            centre.startNewSubPath (plotLeft, mid);
-        else
-            centre.lineTo (x, mid);
     }
+
+    if (asOutlines)
+    {
+        CentreOutline (xs.data(), mids.data(), orvo::ScopeTrace::numPoints, centre);
+        return;
+    }
+
+    centre.preallocateSpace (3 * orvo::ScopeTrace::numPoints);
+    centre.startNewSubPath (plotLeft, mids[0]);
+    for (int i = 1; i <= last; ++i)
+        centre.lineTo (xs[(size_t) i], mids[(size_t) i]);
 }
 
-void plot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y, bool barsAsOutlines)
+void plot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y, bool asOutlines)
 {
     juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (rowOrigin (y));
 
     juce::Path envelope, centre;
-    plotPaths (columns, barsAsOutlines, envelope, centre);
+    plotPaths (columns, asOutlines, envelope, centre);
 
     g.setColour (c.withAlpha ((juce::uint8) 0xcc));
-    if (barsAsOutlines)
+    if (asOutlines)
         g.fillPath (envelope);
     else
         g.strokePath (envelope, juce::PathStrokeType (envelopeWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     g.setColour (c);
-    g.strokePath (centre, juce::PathStrokeType (1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    if (asOutlines)
+        g.fillPath (centre);
+    else
+        g.strokePath (centre, juce::PathStrokeType (centreWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 }
 

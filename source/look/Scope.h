@@ -23,8 +23,9 @@ void drawTraceWindow (juce::Graphics&, const juce::String& label, juce::Colour, 
 void drawTracePlot (juce::Graphics&, const TraceColumns&, juce::Colour, int y);
 
 // The same plot with each bar filled as the outline its stroke would cover, all bars one
-// path: the same pixels within a level, at a fraction of the cost. The panel's kept
-// picture draws its plots this way; drawTracePlot is the reference.
+// path, and the centre line filled as the outline its stroke covers, shaped without the
+// general stroker: the same pixels within a level, at a fraction of the cost. The panel's
+// kept picture draws its plots this way; drawTracePlot is the reference.
 void drawTracePlotFilled (juce::Graphics&, const TraceColumns&, juce::Colour, int y);
 
 // The canvas area a plot can touch, for the row at y.
