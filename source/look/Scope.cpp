@@ -107,7 +107,7 @@ private:
         const float x3 = x[b0] + obx, y3 = y[b0] + oby, x4 = x[b1] + obx, y4 = y[b1] + oby;
         const float dx1 = x2 - x1, dy1 = y2 - y1, dx2 = x4 - x3, dy2 = y4 - y3;
         const float divisor = dx1 * dy2 - dx2 * dy1;
-        if (divisor != 0.0f)
+        if (std::abs (divisor) > 0.0f) // parallel sides never cross
         {
             const float t = ((y1 - y3) * dx2 - (x1 - x3) * dy2) / divisor;
             const float u = ((y1 - y3) * dx1 - (x1 - x3) * dy1) / divisor;
