@@ -78,13 +78,10 @@ Failure plan (const RenderOptions& options, std::deque<Item>& items)
                 return Failure::usage ("output " + item.output.getFullPathName() + ": the same file as input "
                                        + other.input.getFullPathName() + "; it would be destroyed");
 
-        const std::pair<const std::optional<juce::File>*, const char*> named[] = {
-            { &options.state, "--state" }, { &options.cv, "--cv" }, { &options.presetFile, "--preset-file" },
-        };
-        for (auto& [file, option] : named)
-            if (file->has_value() && destroys (**file))
+        for (auto& [file, option] : settingsInputs (options))
+            if (destroys (file))
                 return Failure::usage ("output " + item.output.getFullPathName() + ": the same file as " + option + " "
-                                       + (*file)->getFullPathName() + "; it would be destroyed");
+                                       + file.getFullPathName() + "; it would be destroyed");
     }
     return {};
 }
@@ -94,12 +91,7 @@ Failure renderOne (OrvoAudioProcessor& processor, Item& item, const RenderOption
     if (item.early)
         return item.early;
 
-    RenderSettings settings;
-    settings.blockSize = options.blockSize;
-    settings.tailSeconds = options.tailSeconds;
-    settings.format = item.format;
-    settings.tempo = options.tempo;
-    settings.monoOut = options.monoOut;
+    auto settings = renderSettingsFor (options, item.format);
     settings.framesDone = &item.done;
 
     RenderJob job;

@@ -99,6 +99,29 @@ Failure SettingsPlan::apply (OrvoAudioProcessor& processor) const
     return {};
 }
 
+RenderSettings renderSettingsFor (const RenderOptions& options, const OutputFormat& format)
+{
+    RenderSettings s;
+    s.blockSize = options.blockSize;
+    s.tailSeconds = options.tailSeconds;
+    s.format = format;
+    s.tempo = options.tempo;
+    s.monoOut = options.monoOut;
+    return s;
+}
+
+std::vector<std::pair<juce::File, const char*>> settingsInputs (const RenderOptions& options)
+{
+    std::vector<std::pair<juce::File, const char*>> files;
+    const std::pair<const std::optional<juce::File>*, const char*> named[] = {
+        { &options.state, "--state" }, { &options.cv, "--cv" }, { &options.presetFile, "--preset-file" },
+    };
+    for (auto& [file, option] : named)
+        if (file->has_value())
+            files.emplace_back (**file, option);
+    return files;
+}
+
 juce::String presetTable()
 {
     juce::String out;
@@ -158,16 +181,15 @@ private:
     // Writing an output over an input would destroy the input, however it is spelled.
     Failure checkNoOutputIsAnInput() const
     {
-        const std::pair<const std::optional<juce::File>*, const char*> inputs[] = {
-            { &options.input, "input" }, { &options.state, "--state" },
-            { &options.cv, "--cv" },     { &options.presetFile, "--preset-file" },
-        };
+        auto inputs = settingsInputs (options);
+        if (options.input)
+            inputs.emplace (inputs.begin(), *options.input, "input");
 
         for (auto& [output, outputOption] : outputTargets())
             for (auto& [input, inputOption] : inputs)
-                if (input->has_value() && sameFile (**input, orvo::StagedFile::destinationOf (output)))
+                if (sameFile (input, orvo::StagedFile::destinationOf (output)))
                     return Failure::usage (juce::String (outputOption) + " " + output.getFullPathName() + ": the same file as "
-                                           + inputOption + " " + (*input)->getFullPathName() + "; it would be destroyed");
+                                           + inputOption + " " + input.getFullPathName() + "; it would be destroyed");
         return {};
     }
 
@@ -242,12 +264,7 @@ private:
 
     RenderSettings renderSettings() const
     {
-        RenderSettings s;
-        s.blockSize = options.blockSize;
-        s.tailSeconds = options.tailSeconds;
-        s.format = format;
-        s.tempo = options.tempo;
-        s.monoOut = options.monoOut;
+        auto s = renderSettingsFor (options, format);
         s.progress = ! options.quiet && ProgressBar::stderrIsTerminal();
         return s;
     }

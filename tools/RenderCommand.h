@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterText.h"
+#include "Render.h"
 #include "RenderOptions.h"
 
 #include "processor/PluginProcessor.h"
@@ -24,6 +25,14 @@ private:
     juce::MemoryBlock stateBlob;
     int presetId = 0;
 };
+
+// How the command line asks for a render in the given format (no progress bar: the caller
+// decides where progress shows).
+RenderSettings renderSettingsFor (const RenderOptions&, const OutputFormat&);
+
+// The files the settings are read from (--state, --cv, --preset-file), each with its
+// option's name: an output must never be one of them.
+std::vector<std::pair<juce::File, const char*>> settingsInputs (const RenderOptions&);
 
 // Runs one command line on a fresh processor, in this order: checks every
 // setting and opens every input (failing before anything is written), applies
