@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,16 @@ const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 
 // The glow's drawing reaches further up than its changing pixels: the reflections on the
 // glass above the halo are drawn with it, the same at every glow.
 const juce::Rectangle<int> glowDrawingArea = glowArea.getUnion ({ 407, 190, 49, 6 });
+
+// A number with a fixed count of decimals, as juce::String (double, decimals) prints it
+// (the C library's rounding), without the output stream the framework sets up for each
+// number, which costs more than all the rest of a tick's bookkeeping.
+juce::String withDecimals (double v, int decimals)
+{
+    char text[48];
+    const int n = std::snprintf (text, sizeof (text), "%.*f", decimals, v);
+    return n > 0 && n < (int) sizeof (text) ? juce::String (text, (size_t) n) : juce::String (v, decimals);
+}
 
 // The tick builds each text for the shown and for the next values, and paint once more:
 // the last few are kept, by the exact bits of the values they were built from (so 0 and
@@ -393,7 +404,7 @@ juce::String correlationReadout (float correlation, float sideAmount)
 {
     return keptText (correlation, sideAmount, [&]
     {
-        return "CORR  " + juce::String ((double) correlation, 2) + "     SIDE  " + juce::String (100.0 * (double) sideAmount, 1) + " %";
+        return "CORR  " + withDecimals ((double) correlation, 2) + "     SIDE  " + withDecimals (100.0 * (double) sideAmount, 1) + " %";
     });
 }
 
@@ -401,7 +412,7 @@ juce::String sourceReadout (bool cvConnected, float delayMs)
 {
     return keptText (delayMs, cvConnected ? 1.0f : 0.0f, [&]
     {
-        return juce::String (cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + juce::String ((double) delayMs, 2) + " ms";
+        return juce::String (cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + withDecimals ((double) delayMs, 2) + " ms";
     });
 }
 

@@ -270,8 +270,11 @@ void OrvoPanel::setParameter (const juce::String& id, float plainValue)
 
 void OrvoPanel::updateRange()
 {
+    // Kept texts: the tick calls this 25 times a second, and the button compares them
+    // with what it shows.
+    static const juce::String longText ("LONG"), shortText ("SHORT");
     const bool isLong = processor.plainValue (&orvo::Controls::range) > 0.5f;
-    rangeButton.setButtonText (isLong ? "LONG" : "SHORT");
+    rangeButton.setButtonText (isLong ? longText : shortText);
     rangeButton.setToggleState (isLong, juce::dontSendNotification);
 }
 
