@@ -44,13 +44,21 @@ mkdir -p "$work/lv2" "$work/home"
 ln -s "$bundle" "$work/lv2/ORVO.lv2"
 sleep 1.5
 
-ticks="$(getconf CLK_TCK)"
-cpu_of() { # pid -> "tid utime+stime comm" per thread
+# CPU time per thread in nanoseconds from schedstat where the kernel keeps it (the clock
+# ticks of stat are 10 ms: 0.1 % of a core over 10 s), else from stat's ticks.
+if [ -r /proc/self/schedstat ]; then per_second=1000000000; else per_second="$(getconf CLK_TCK)"; fi
+cpu_of() { # pid -> "tid cpu-time comm" per thread
   for t in /proc/"$1"/task/*; do
-    # comm may hold spaces: the fields after the closing parenthesis are fixed
-    local s; s="$(cat "$t/stat" 2>/dev/null)" || continue; local rest="${s##*) }"; read -r -a r <<< "$rest"
-    local name; name="$(tr ' ' '_' < "$t/comm")"; [ "${t##*/}" = "$1" ] && name="$name(main)"
-    echo "${t##*/} $(( r[11] + r[12] )) $name"
+    local name; name="$(tr ' ' '_' < "$t/comm" 2>/dev/null)" || continue
+    [ "${t##*/}" = "$1" ] && name="$name(main)"
+    if [ "$per_second" = 1000000000 ]; then
+      local ns; read -r ns _ < "$t/schedstat" 2>/dev/null || continue
+      echo "${t##*/} $ns $name"
+    else
+      # comm may hold spaces: the fields after the closing parenthesis are fixed
+      local s; s="$(cat "$t/stat" 2>/dev/null)" || continue; local rest="${s##*) }"; read -r -a r <<< "$rest"
+      echo "${t##*/} $(( r[11] + r[12] )) $name"
+    fi
   done
 }
 
@@ -70,7 +78,7 @@ for run in $(seq 1 "$runs"); do
   cpu_of "$jalv" > "$work/a"
   sleep "$seconds"
   cpu_of "$jalv" > "$work/b"
-  awk -v hz="$ticks" -v secs="$seconds" -v run="$run" -v each="$threads" '
+  awk -v hz="$per_second" -v secs="$seconds" -v run="$run" -v each="$threads" '
     NR == FNR { a[$1] = $2; next }
     { d = ($2 - a[$1]) * 100 / hz / secs; total += d; if (each && d > 0) printf "  %-20s %.2f %%\n", $3, d; if (d > best) { best = d; name = $3 } }
     END { printf "run %d: busiest thread %.2f %% (%s), whole process %.2f %%\n", run, best, name, total }' \

@@ -5,6 +5,9 @@
 #include "look/ZevColours.h"
 #include "processor/PluginProcessor.h"
 
+#include <limits>
+#include <vector>
+
 namespace
 {
 using namespace looktest;
@@ -168,6 +171,37 @@ TEST (FaceplateText, Readouts)
     EXPECT_EQ (sourceReadout (false, 0), "INTERNAL MOD     /     0.00 ms");
     EXPECT_EQ (sourceReadout (false, 143.2f), "INTERNAL MOD     /     143.20 ms");
     EXPECT_EQ (sourceReadout (true, 5.004f), "EXTERNAL CV     /     5.00 ms");
+}
+
+// The readouts print their numbers without the framework's number formatting, and
+// remember their last texts: the same texts as the framework's formatting, for values
+// on and around the rounding halves, signed zeros and values that are no number, asked
+// for in an order that returns to earlier values.
+TEST (FaceplateText, ReadoutsPrintAsTheFramework)
+{
+    const auto framework = [] (float corr, float side)
+    {
+        return "CORR  " + juce::String ((double) corr, 2) + "     SIDE  " + juce::String (100.0 * (double) side, 1) + " %";
+    };
+    const auto source = [] (bool cv, float ms)
+    {
+        return juce::String (cv ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + juce::String ((double) ms, 2) + " ms";
+    };
+
+    std::vector<float> values { 0.0f, -0.0f, 0.005f, -0.005f, 0.015f, 0.125f, 0.0005f, 0.9995f, -0.9995f, 1.0f, -1.0f,
+                                199.995f, 1234.5678f, 1.0e7f, std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min() };
+    for (int i = -2000; i <= 2000; i += 7)
+        values.push_back ((float) i * 0.0005f);
+
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto a = values[i], b = values[(i * 7 + 3) % values.size()];
+            ASSERT_EQ (correlationReadout (a, b), framework (a, b)) << a << " " << b;
+            ASSERT_EQ (sourceReadout (i % 2 == 0, a), source (i % 2 == 0, a)) << a;
+        }
 }
 
 // Texts on the faceplate, recognised by comparing them with the same text drawn on a

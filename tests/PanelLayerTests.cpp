@@ -259,6 +259,39 @@ TEST_F (PanelLayers, TicksRepaintEveryChangedPixelAndNothingWhenIdle)
 }
 }
 
+// A knob that changes while the window paints only elsewhere is drawn changed when its
+// own area is painted later, even when the still picture was redrawn in between (the
+// range button's legend): the picture takes a child as drawn only where it drew it.
+TEST_F (PanelLayers, KnobChangedWhilePaintingElsewhereShowsWhenReached)
+{
+    auto* recorder = new RepaintRecorder();
+    editor->setCachedComponentImage (recorder);
+    panel().timerCallback();
+    auto screen = render (*editor, 1.0f);
+
+    recorder->regions.clear();
+    panel().getControl (2).slider.setVisible (false);
+    const auto knobArea = recorder->regions;
+    ASSERT_FALSE (knobArea.isEmpty());
+
+    recorder->regions.clear();
+    panel().getRangeButton().onClick();
+    playLoud();
+    panel().timerCallback();
+    auto elsewhere = recorder->regions;
+    elsewhere.subtract (knobArea);
+    ASSERT_FALSE (elsewhere.isEmpty());
+
+    const auto redraws = panel().getStillLayer().getNumRedraws();
+    paintInto (screen, *editor, 1.0f, elsewhere);
+    EXPECT_GT (panel().getStillLayer().getNumRedraws(), redraws); // the legend
+    paintInto (screen, *editor, 1.0f, knobArea);
+
+    const auto d = compare (screen, reference (1.0f));
+    EXPECT_LE (d.largest, 1) << d.pixels << " pixels differ, the most at " << d.at.toString();
+    editor->setCachedComponentImage (nullptr);
+}
+
 namespace
 {
 // Two glows whose halos are the same 8-bit colour and whose filaments are not.

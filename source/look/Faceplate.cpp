@@ -7,6 +7,8 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -25,6 +27,41 @@ const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 
 // The glow's drawing reaches further up than its changing pixels: the reflections on the
 // glass above the halo are drawn with it, the same at every glow.
 const juce::Rectangle<int> glowDrawingArea = glowArea.getUnion ({ 407, 190, 49, 6 });
+
+// A number with a fixed count of decimals, as juce::String (double, decimals) prints it
+// (the C library's rounding), without the output stream the framework sets up for each
+// number, which costs more than all the rest of a tick's bookkeeping.
+juce::String withDecimals (double v, int decimals)
+{
+    char text[48];
+    const int n = std::snprintf (text, sizeof (text), "%.*f", decimals, v);
+    return n > 0 && n < (int) sizeof (text) ? juce::String (text, (size_t) n) : juce::String (v, decimals);
+}
+
+// The tick builds each text for the shown and for the next values, and paint once more:
+// the last few are kept, by the exact bits of the values they were built from (so 0 and
+// -0, which print differently, stay apart). Each caller has its own; per thread, since
+// pictures are also drawn away from the message thread.
+template <typename Make>
+juce::String keptText (float a, float b, Make&& make)
+{
+    juce::uint32 bits[2];
+    std::memcpy (&bits[0], &a, sizeof (float));
+    std::memcpy (&bits[1], &b, sizeof (float));
+    const auto key = ((juce::uint64) bits[0] << 32) | bits[1];
+
+    struct Kept { juce::uint64 key = 0; bool made = false; juce::String text; };
+    thread_local Kept kept[3];
+    thread_local int next = 0;
+    for (auto& k : kept)
+        if (k.made && k.key == key)
+            return k.text;
+
+    auto& k = kept[next];
+    next = (next + 1) % 3;
+    k = { key, true, make() };
+    return k.text;
+}
 
 juce::Rectangle<int> lampArea (int k)
 {
@@ -336,8 +373,8 @@ FaceplateValues FaceplateValues::read (const OrvoAudioProcessor& processor, bool
     v.correlation = p.correlation.load();
     v.sideAmount = p.sideAmount.load();
     v.delayMs = p.delayMs.load();
-    v.tubePath = processor.apvts.getRawParameterValue ("tubePath")->load();
-    v.filterPath = processor.apvts.getRawParameterValue ("filterPath")->load();
+    v.tubePath = processor.plainValue (&orvo::Controls::tubePath);
+    v.filterPath = processor.plainValue (&orvo::Controls::filterPath);
     v.outputColumns = readColumns (analysis.outputTrace);
     v.modColumns = readColumns (analysis.modTrace);
     return v;
@@ -352,22 +389,31 @@ juce::String routeLabel (float tubePath, float filterPath, int k)
 
 juce::String outputChainText (float tubePath, float filterPath)
 {
-    return "INPUT" + arrow + "BBD" + arrow + routeLabel (tubePath, filterPath, 2) + arrow + "MIX" + arrow + "OUTPUT";
+    return keptText (tubePath, filterPath, [&]
+    {
+        return "INPUT" + arrow + "BBD" + arrow + routeLabel (tubePath, filterPath, 2) + arrow + "MIX" + arrow + "OUTPUT";
+    });
 }
 
 juce::String returnChainText (float tubePath, float filterPath)
 {
-    return "RETURN" + arrow + routeLabel (tubePath, filterPath, 1) + arrow + "BBD";
+    return keptText (tubePath, filterPath, [&] { return "RETURN" + arrow + routeLabel (tubePath, filterPath, 1) + arrow + "BBD"; });
 }
 
 juce::String correlationReadout (float correlation, float sideAmount)
 {
-    return "CORR  " + juce::String ((double) correlation, 2) + "     SIDE  " + juce::String (100.0 * (double) sideAmount, 1) + " %";
+    return keptText (correlation, sideAmount, [&]
+    {
+        return "CORR  " + withDecimals ((double) correlation, 2) + "     SIDE  " + withDecimals (100.0 * (double) sideAmount, 1) + " %";
+    });
 }
 
 juce::String sourceReadout (bool cvConnected, float delayMs)
 {
-    return juce::String (cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + juce::String ((double) delayMs, 2) + " ms";
+    return keptText (delayMs, cvConnected ? 1.0f : 0.0f, [&]
+    {
+        return juce::String (cvConnected ? "EXTERNAL CV" : "INTERNAL MOD") + "     /     " + withDecimals ((double) delayMs, 2) + " ms";
+    });
 }
 
 int levelBarWidth (float outLevel) noexcept

@@ -106,20 +106,24 @@ std::vector<PlateKey> StillLayer::keysOf (const Children& children)
 {
     std::vector<PlateKey> keys;
     keys.reserve (children.dials.size() + children.captions.size());
-    for (auto* dial : children.dials)
-        keys.push_back (ZevLnF::dialKey (*dial));
-    for (auto* caption : children.captions)
-        keys.push_back (ZevLnF::captionKey (*caption));
+    for (size_t i = 0; i < children.dials.size() + children.captions.size(); ++i)
+        keys.push_back (keyOf (children, i));
     return keys;
 }
 
-juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const FaceplateValues& values,
-                                                const Children& children) const
+PlateKey StillLayer::keyOf (const Children& children, size_t i)
+{
+    const auto dials = children.dials.size();
+    return i < dials ? ZevLnF::dialKey (*children.dials[i]) : ZevLnF::captionKey (*children.captions[i - dials]);
+}
+
+juce::RectangleList<int> StillLayer::staleArea (const juce::Graphics& g, juce::Component& canvas,
+                                                const FaceplateValues& values, const Children& children)
 {
     juce::RectangleList<int> stale;
-    const auto keys = keysOf (children);
+    const auto dials = children.dials.size(), count = dials + children.captions.size();
 
-    if (drawnChildren.size() != keys.size())
+    if (drawnChildren.size() != count)
     {
         stale.add (canvas.getLocalBounds());
         return stale;
@@ -128,10 +132,26 @@ juce::RectangleList<int> StillLayer::staleArea (juce::Component& canvas, const F
     for (auto& r : faceplateStillChanges (drawnValues, values))
         stale.add (r);
 
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] != drawnChildren[i])
-            stale.add (unionOf (drawnChildren[i].visible ? drawnChildren[i].bounds : juce::Rectangle<int>(),
-                                keys[i].visible ? keys[i].bounds : juce::Rectangle<int>()));
+    // A child whose looks change repaints where it was and where it is, so the paint that
+    // is to show the change has both in its clip. Only the children the clip reaches are
+    // asked for their keys (a caption's looks up its colour by name); the others keep the
+    // key they were drawn with until a paint reaches them.
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& drawn = drawnChildren[i];
+        const juce::Component& child = i < dials ? static_cast<juce::Component&> (*children.dials[i])
+                                                 : *children.captions[i - dials];
+        if (! g.clipRegionIntersects (unionOf (drawn.bounds, child.getBounds())))
+            continue;
+
+        auto key = keyOf (children, i);
+        if (key != drawn)
+        {
+            stale.add (unionOf (drawn.visible ? drawn.bounds : juce::Rectangle<int>(),
+                                key.visible ? key.bounds : juce::Rectangle<int>()));
+            drawn = std::move (key); // drawn now: a stale area is redrawn at once
+        }
+    }
 
     return stale;
 }
@@ -219,6 +239,8 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     }
 
     const bool moved = image.isNull() || ! now.sameAs (mapping);
+    // All of the picture is drawn when it moves or its children are new.
+    const bool afresh = moved || drawnChildren.size() != children.dials.size() + children.captions.size();
 
     juce::RectangleList<int> redraw;
     if (moved)
@@ -235,7 +257,7 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     }
     else
     {
-        for (auto& r : staleArea (canvas, values, children))
+        for (auto& r : staleArea (g, canvas, values, children))
             redraw.add (onImage (r));
     }
 
@@ -252,7 +274,8 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
         paintStillPicture (ig, values, children);
 
         drawnValues = values;
-        drawnChildren = keysOf (children);
+        if (afresh)
+            drawnChildren = keysOf (children);
     }
 
     // Image pixels land on device pixels: plain copies, never resampled. The picture goes

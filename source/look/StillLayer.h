@@ -61,7 +61,9 @@ private:
     };
 
     static bool mappingFor (juce::Graphics&, juce::Component&, Mapping&);
-    juce::RectangleList<int> staleArea (juce::Component&, const FaceplateValues&, const Children&) const;
+    // The areas to redraw; the children's keys found changed are taken as drawn.
+    juce::RectangleList<int> staleArea (const juce::Graphics&, juce::Component&, const FaceplateValues&, const Children&);
+    static PlateKey keyOf (const Children&, size_t index); // dials, then captions
     static std::vector<PlateKey> keysOf (const Children&);
     juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
     void cutIntoPieces();

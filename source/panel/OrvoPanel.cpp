@@ -173,6 +173,10 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
         onPlate.captions.push_back (&c->label);
     }
 
+    // The faceplate covers every pixel of the canvas, so the framework paints nothing
+    // under the panel (the wrapper's own background) and looks no further down for what
+    // the panel hides.
+    setOpaque (true);
     setLookAndFeel (&lnf);
     setSize (canvasWidth, canvasHeight);
     setLayeredDrawing (true);
@@ -266,21 +270,24 @@ void OrvoPanel::setParameter (const juce::String& id, float plainValue)
 
 void OrvoPanel::updateRange()
 {
-    const bool isLong = apvts.getRawParameterValue ("range")->load() > 0.5f;
-    rangeButton.setButtonText (isLong ? "LONG" : "SHORT");
+    // Kept texts: the tick calls this 25 times a second, and the button compares them
+    // with what it shows.
+    static const juce::String longText ("LONG"), shortText ("SHORT");
+    const bool isLong = processor.plainValue (&orvo::Controls::range) > 0.5f;
+    rangeButton.setButtonText (isLong ? longText : shortText);
     rangeButton.setToggleState (isLong, juce::dontSendNotification);
 }
 
 void OrvoPanel::toggleRange()
 {
-    const bool isLong = apvts.getRawParameterValue ("range")->load() > 0.5f;
+    const bool isLong = processor.plainValue (&orvo::Controls::range) > 0.5f;
     setParameter ("range", isLong ? 0.0f : 1.0f);
     updateRange();
 }
 
 void OrvoPanel::syncWithParameters()
 {
-    const int mode = (int) apvts.getRawParameterValue ("effectMode")->load();
+    const int mode = (int) processor.plainValue (&orvo::Controls::effectMode);
 
     if (page != mode)
     {
@@ -387,7 +394,7 @@ void OrvoPanel::resized()
     loadButton.setBounds (1040, 11, 110, 34);
     saveButton.setBounds (1158, 11, 110, 34);
 
-    const int mode = (int) apvts.getRawParameterValue ("effectMode")->load();
+    const int mode = (int) processor.plainValue (&orvo::Controls::effectMode);
     for (int i = 0; i < tabs.size(); ++i)
     {
         tabs[i]->setBounds (24, 193 + 28 * i, 214, 24);

@@ -49,6 +49,14 @@ public:
     // thread never takes it. Falls back to a lock of its own for another processor's tree.
     static juce::CriticalSection& treeLock (juce::AudioProcessorValueTreeState&);
 
+    // A parameter's raw value by the field it fills in the engine's record, through the
+    // pointer looked up once at construction: no search by ID.
+    float plainValue (float orvo::Controls::* field) const noexcept
+    {
+        static constexpr orvo::Controls layout {};
+        return rawParams[(size_t) (&(layout.*field) - &layout.delayTime)]->load();
+    }
+
     // Published for the panel; written only by the audio thread.
     const orvo::AnalysisFeed& analysis() const noexcept     { return engine.analysis; }
 
