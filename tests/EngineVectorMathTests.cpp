@@ -147,6 +147,25 @@ TEST (EngineVectorMath, TapBankInLanesIsTheScalarBankToTheBit)
             cases.push_back (c);
         }
 
+        // Runs of samples as the engine reads them, one write position on from the last, the
+        // distance gliding: their slots lie close together, within a window of contiguous
+        // loads or just beyond one (a distance falling 1.1 samples a sample spreads sixteen
+        // lanes over 32 slots), near the store's end or across it.
+        std::uniform_real_distribution<float> start (1.0f, 40.0f);
+        for (int n = 0; n < 48; ++n)
+        {
+            const float slope = -1.2f + 0.05f * (float) n;
+            const int first = n % 3 == 0 ? length - 1 - n : position (random);
+            const float distance = start (random);
+            for (int m = 0; m < 16; ++m)
+            {
+                Case c { "run " + std::to_string (n) + ", sample " + std::to_string (m), (first + m) % length, {} };
+                for (int t = 0; t < 6; ++t)
+                    c.delays[t] = distance + (float) t * 3.1f - slope * (float) m;
+                cases.insert (cases.begin() + 16 * n + m, c);
+            }
+        }
+
         // Side by side in lanes, as the block loop reads a run of samples.
         const auto delays = std::make_unique<float[][6]> (cases.size());
         std::vector<int> positions;

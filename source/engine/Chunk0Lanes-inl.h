@@ -165,7 +165,7 @@ struct Ahead
     HWY_ALIGN float tapShapes[2][maxTaps][chunkSize] {};       // and each channel's waveform there
     HWY_ALIGN float tapDelays[2][maxTaps][chunkSize] {};       // and the taps' read distances
     // Where each read takes its slots: per channel, the single read or the six taps.
-    HWY_ALIGN int32_t slotLow[2][maxTaps][chunkSize + readPadding] {}, slotHigh[2][maxTaps][chunkSize + readPadding] {};
+    HWY_ALIGN int32_t slotLow[2][maxTaps][chunkSize + readPadding] {};
     HWY_ALIGN float slotFraction[2][maxTaps][chunkSize + readPadding] {};
     HWY_ALIGN float nearest[chunkSize] {};   // the shortest read distance, as the read clamps it
     HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies

@@ -157,7 +157,7 @@ inline void Ahead::readSlots (int count) noexcept
             for (int t = 0; t < taps; ++t)
             {
                 const float* distance = k.ensemble ? tapDelays[ch][t] : delaySamples[ch];
-                const SlotsOut slots { slotLow[ch][t] + m, slotHigh[ch][t] + m, slotFraction[ch][t] + m };
+                const SlotsOut slots { slotLow[ch][t] + m, slotFraction[ch][t] + m };
                 shortest = hn::Min (shortest, readPositions (d, length, hn::Load (d, distance + m), at, slots));
             }
         }
