@@ -91,6 +91,27 @@ TEST (EngineVectorMath, WithinTheStatedUlpsOfTheLibrary)
     hwy::SetSupportedTargetsForTest (0);
 }
 
+// The tap bank's read distances follow its sines through several roundings: a sine one ulp
+// off now and then moves a distance by a rounding step, which a steep edge in the line turns
+// into a measurable difference. So the sine is the correctly rounded one but where the true
+// value lies within the polynomial's error of halfway between two floats.
+TEST (EngineVectorMath, SineIsCorrectlyRoundedAlmostAlways)
+{
+    const auto xs = sweep (0.0f, 12.6f);
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        std::vector<float> ys (xs.size());
+        orvo::vectorSin (xs.data(), ys.data(), xs.size());
+        size_t otherwise = 0;
+        for (size_t i = 0; i < xs.size(); ++i)
+            if (orderedBits (ys[i]) != orderedBits ((float) std::sin ((double) xs[i])))
+                ++otherwise;
+        EXPECT_LE ((double) otherwise, 1.0e-4 * (double) xs.size()) << otherwise << " on " << hwy::TargetName (target);
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+
 uint32_t bitsOf (float f)
 {
     uint32_t u;
