@@ -52,6 +52,7 @@ HWY_INLINE hn::Vec<D> readPositions (D d, int length, hn::Vec<D> distance, hn::V
     return r;
 }
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
 // The lanes of the 2N store slots from the vector at from (N lanes) that offsets pick,
 // each offset below 2N.
 template <class D>
@@ -67,40 +68,30 @@ HWY_INLINE hn::Vec<D> windowLanes (D d, const float* from, hn::Vec<hn::RebindToS
     return hn::IfThenElse (inSecond, hn::TableLookupLanes (second, within), hn::TableLookupLanes (first, within));
  #endif
 }
+#endif
 
 // The reads at the slots a vector of positions gave. Reads close in time take their slots
 // close together: when every first slot lies within 2N - 1 slots of the first lane's, and
 // the window of them and their next ones does not reach the store's end, the two slots of
-// every lane come from two windows of contiguous loads; otherwise each lane's from gathers.
+// every lane come from two windows of contiguous loads; otherwise from gathers. (Without a
+// gather instruction the lanes load one by one, at about the windows' cost.)
 template <class D>
 HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, int length, const ReadSlots& slots) noexcept
 {
     const hn::RebindToSigned<D> di;
     const auto low = hn::LoadU (di, slots.low);
-    const auto fraction = hn::LoadU (d, slots.fraction);
-    hn::Vec<D> a, b;
- #if HWY_TARGET == HWY_SCALAR
-    a = hn::GatherIndex (d, store, low);
-    const auto next = hn::Add (low, hn::Set (di, 1));
-    b = hn::GatherIndex (d, store, hn::IfThenElseZero (hn::Lt (next, hn::Set (di, length)), next));
- #else
+    const auto interpolated = [&] (hn::Vec<D> a, hn::Vec<D> b) { return hn::Add (a, hn::Mul (hn::Sub (b, a), hn::LoadU (d, slots.fraction))); };
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
     const hn::RebindToUnsigned<D> du;
     const int32_t base = hn::GetLane (low);
     const int32_t span = 2 * (int32_t) hn::Lanes (d);
     const auto offsets = hn::Sub (low, hn::Set (di, base));
     if (base < length - span && hn::AllTrue (du, hn::Lt (hn::BitCast (du, offsets), hn::Set (du, (uint32_t) span))))
-    {
-        a = windowLanes (d, store + base, offsets);
-        b = windowLanes (d, store + base + 1, offsets);
-    }
-    else
-    {
-        a = hn::GatherIndex (d, store, low);
-        const auto next = hn::Add (low, hn::Set (di, 1));
-        b = hn::GatherIndex (d, store, hn::IfThenElseZero (hn::Lt (next, hn::Set (di, length)), next));
-    }
+        return interpolated (windowLanes (d, store + base, offsets), windowLanes (d, store + base + 1, offsets));
  #endif
-    return hn::Add (a, hn::Mul (hn::Sub (b, a), fraction));
+    const auto next = hn::Add (low, hn::Set (di, 1));
+    return interpolated (hn::GatherIndex (d, store, low),
+                         hn::GatherIndex (d, store, hn::IfThenElseZero (hn::Lt (next, hn::Set (di, length)), next)));
 }
 
 // The "Ensemble" tap bank of a vector of samples: each of the six taps' reads divided by 6
