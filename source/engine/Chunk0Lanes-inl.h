@@ -217,16 +217,6 @@ struct Ahead
         e.baseDelayMs = baseDelay[count - 1];
     }
 
-    Modulation oscillatorsOf (const SampleAhead* q, int m) const noexcept
-    {
-        Modulation o;
-        o.lfoPhase = q[m].lfoPhase;
-        o.fastPhase = fastPhases[m];
-        o.shValue = shValue[m];
-        o.shPrevious = q[m].shPrevious;
-        return o;
-    }
-
     // The stages, each in its own file, in pipeline order:
     // stage 1, Chunk1States-inl.h: inputs and their peaks, glides, oscillators, random draws, input envelopes;
     void stepStates (int from, int count, SampleAhead* q) noexcept;
