@@ -123,6 +123,7 @@ const struct { const char* name; Settings settings; bool silenceAfterLoud; } cas
     { "Flanger", { { "effectMode", 1.0f } }, false },
     { "Ensemble", { { "effectMode", 2.0f } }, false },
     { "Ensemble/SilenceAfterLoud", { { "effectMode", 2.0f } }, true },
+    { "Ensemble/Triangle", { { "effectMode", 2.0f }, { "shape", 1.0f } }, false },
     { "DelayValveOnOutput", { { "tubePath", 1.0f } }, false },
 };
 

@@ -91,6 +91,27 @@ TEST (EngineVectorMath, WithinTheStatedUlpsOfTheLibrary)
     hwy::SetSupportedTargetsForTest (0);
 }
 
+// The tap bank's read distances follow its sines through several roundings: a sine one ulp
+// off now and then moves a distance by a rounding step, which a steep edge in the line turns
+// into a measurable difference. So the sine is the correctly rounded one but where the true
+// value lies within the polynomial's error of halfway between two floats.
+TEST (EngineVectorMath, SineIsCorrectlyRoundedAlmostAlways)
+{
+    const auto xs = sweep (0.0f, 12.6f);
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        std::vector<float> ys (xs.size());
+        orvo::vectorSin (xs.data(), ys.data(), xs.size());
+        size_t otherwise = 0;
+        for (size_t i = 0; i < xs.size(); ++i)
+            if (orderedBits (ys[i]) != orderedBits ((float) std::sin ((double) xs[i])))
+                ++otherwise;
+        EXPECT_LE ((double) otherwise, 1.0e-4 * (double) xs.size()) << otherwise << " on " << hwy::TargetName (target);
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+
 uint32_t bitsOf (float f)
 {
     uint32_t u;
@@ -145,6 +166,25 @@ TEST (EngineVectorMath, TapBankInLanesIsTheScalarBankToTheBit)
             for (int t = 0; t < 6; ++t)
                 c.delays[t] = base + (float) t * spread (random);
             cases.push_back (c);
+        }
+
+        // Runs of samples as the engine reads them, one write position on from the last, the
+        // distance gliding: their slots lie close together, within a window of contiguous
+        // loads or just beyond one (a distance falling 1.1 samples a sample spreads sixteen
+        // lanes over 32 slots), near the store's end or across it.
+        std::uniform_real_distribution<float> start (1.0f, 40.0f);
+        for (int n = 0; n < 48; ++n)
+        {
+            const float slope = -1.2f + 0.05f * (float) n;
+            const int first = n % 3 == 0 ? length - 1 - n : position (random);
+            const float distance = start (random);
+            for (int m = 0; m < 16; ++m)
+            {
+                Case c { "run " + std::to_string (n) + ", sample " + std::to_string (m), (first + m) % length, {} };
+                for (int t = 0; t < 6; ++t)
+                    c.delays[t] = distance + (float) t * 3.1f - slope * (float) m;
+                cases.insert (cases.begin() + 16 * n + m, c);
+            }
         }
 
         // Side by side in lanes, as the block loop reads a run of samples.

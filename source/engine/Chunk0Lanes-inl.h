@@ -163,9 +163,8 @@ struct Ahead
     HWY_ALIGN float fastPhases[chunkSize] {}, channelPhases[2][chunkSize] {};
     HWY_ALIGN float tapFast[maxTaps][chunkSize] {};            // "Ensemble": the fast sine at each tap's offset
     HWY_ALIGN float tapShapes[2][maxTaps][chunkSize] {};       // and each channel's waveform there
-    HWY_ALIGN float tapDelays[2][maxTaps][chunkSize] {};       // and the taps' read distances
     // Where each read takes its slots: per channel, the single read or the six taps.
-    HWY_ALIGN int32_t slotLow[2][maxTaps][chunkSize + readPadding] {}, slotHigh[2][maxTaps][chunkSize + readPadding] {};
+    HWY_ALIGN int32_t slotLow[2][maxTaps][chunkSize + readPadding] {};
     HWY_ALIGN float slotFraction[2][maxTaps][chunkSize + readPadding] {};
     HWY_ALIGN float nearest[chunkSize] {};   // the shortest read distance, as the read clamps it
     HWY_ALIGN float saturated[chunkSize][2] {};   // the input stage's saturated copies
@@ -218,16 +217,6 @@ struct Ahead
         e.baseDelayMs = baseDelay[count - 1];
     }
 
-    Modulation oscillatorsOf (const SampleAhead* q, int m) const noexcept
-    {
-        Modulation o;
-        o.lfoPhase = q[m].lfoPhase;
-        o.fastPhase = fastPhases[m];
-        o.shValue = shValue[m];
-        o.shPrevious = q[m].shPrevious;
-        return o;
-    }
-
     // The stages, each in its own file, in pipeline order:
     // stage 1, Chunk1States-inl.h: inputs and their peaks, glides, oscillators, random draws, input envelopes;
     void stepStates (int from, int count, SampleAhead* q) noexcept;
@@ -240,7 +229,8 @@ struct Ahead
     void tapWaves (int count, SampleAhead* q) noexcept;
     // stage 3, Chunk3LineSteps-inl.h: the line steps that do not depend on the fed-back signal, the reads' slots.
     void lineSteps (int count) noexcept;
-    void tapDistances (int count) noexcept;
+    template <class D>
+    HWY_INLINE hn::Vec<D> tapDistance (D d, int ch, int t, size_t m) const noexcept;
     void readSlots (int count) noexcept;
 
     void run (int from, int count, SampleAhead* q) noexcept

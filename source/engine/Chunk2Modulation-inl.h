@@ -24,6 +24,27 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// lfoShape of the phases f (each 0 <= f < 1) of the samples in the lanes from m, for the
+// shapes other than the sine: the same operations in lanes.
+template <class D>
+HWY_INLINE hn::Vec<D> shapesOf (D d, int shape, hn::Vec<D> f, const SampleAhead* q, const float* shValue, size_t m) noexcept
+{
+    const auto one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
+    switch (shape)
+    {
+        case 1:  return hn::Sub (one, hn::Mul (hn::Set (d, 4.0f), hn::Abs (hn::Sub (f, half))));
+        case 2:  return hn::Sub (hn::Mul (hn::Set (d, 2.0f), f), one);
+        case 3:  return hn::IfThenElse (hn::Lt (f, half), one, hn::Neg (one));
+        case 4:
+        {
+            hn::Vec<D> lfo, previous;
+            hn::LoadInterleaved2 (d, &q[m].lfoPhase, lfo, previous);
+            return hn::Add (previous, hn::Mul (hn::Sub (hn::Load (d, shValue + m), previous), f));
+        }
+        default: return hn::Load (d, shValue + m);
+    }
+}
+
 // The base delay and both channels' modulation; the sines of a stage taken together,
 // the modulation's routing and the loop gains in lanes.
 inline void Ahead::modulate (int count, SampleAhead* q) noexcept
@@ -57,9 +78,12 @@ inline void Ahead::modulate (int count, SampleAhead* q) noexcept
         hn::Store (hn::Mul (hn::Set (d, fastScale), hn::Load (d, fastPhases + m)), d, sines[2] + m);
     }
     if (! sine)
-        for (int m = 0; m < count; ++m)
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
             for (int ch = 0; ch < 2; ++ch)
-                sines[ch][m] = lfoShape (wrapped (channelPhases[ch][m]), mb.shape, oscillatorsOf (q, m));
+            {
+                const auto p = hn::Load (d, channelPhases[ch] + m);
+                hn::Store (shapesOf (d, mb.shape, hn::Sub (p, hn::Floor (p)), q, shValue, m), d, sines[ch] + m);
+            }
     for (int row = sine ? 0 : 2; row < 3; ++row)
         sinesOf (sines[row], count);
 
@@ -180,8 +204,8 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
                 sinesOf (shape, count);
             }
             else
-                for (int m = 0; m < count; ++m)
-                    shape[m] = lfoShape (shape[m], mb.shape, oscillatorsOf (q, m));
+                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+                    hn::Store (shapesOf (d, mb.shape, hn::Load (d, shape + m), q, shValue, m), d, shape + m);
         }
     }
 }

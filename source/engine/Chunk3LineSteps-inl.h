@@ -1,9 +1,9 @@
 // Compiled once per SIMD target, from BlockLoop.cpp. Stage 3 of a chunk: the line steps that
 // do not depend on the fed-back signal. In lanes, the coefficients and targets of
-// BbdLine::inputStage and BbdLine::clockTiming, the saturated input (filterStageOn's y) and,
-// in "Ensemble", the taps' read distances; sample by sample, the delay glides with the input
-// lowpasses (glideDelayBy, lowpassStep) and the clock phases (stepClock). Then where every read
-// takes its slots (BbdLine::readFrom's positions, readPositions).
+// BbdLine::inputStage and BbdLine::clockTiming and the saturated input (filterStageOn's y);
+// sample by sample, the delay glides with the input lowpasses (glideDelayBy, lowpassStep) and
+// the clock phases (stepClock). Then where every read takes its slots (BbdLine::readFrom's
+// positions, readPositions), in "Ensemble" at the taps' read distances.
 
 #if defined (ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_
@@ -55,7 +55,7 @@ HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V& c, V& 
 
 // Both lines' input stages and clocks: targets and coefficients in lanes; the delay
 // glides with the input lowpasses in one loop, so that their chains overlap, then the
-// clock phases; then the read distances.
+// clock phases; then the reads' slots.
 inline void Ahead::lineSteps (int count) noexcept
 {
     const hn::ScalableTag<float> d;
@@ -111,31 +111,22 @@ inline void Ahead::lineSteps (int count) noexcept
         hn::StoreInterleaved2 (y (0, s0), y (1, s1), d, &filterIn[i][0]);
     }
 
-    if (k.ensemble)
-        tapDistances (count);
     readSlots (count);
 }
 
-// "Ensemble": the six taps' read distances of both channels: tap i reads at
-// delaySamples + (0.65 i + m_i) sampleRate / 1000, m_i = cvLevel (1.7 shape_i + 0.35 fastSine_i),
+// "Ensemble": tap t's read distances of channel ch for the samples in the lanes from m:
+// delaySamples + (0.65 t + m_t) sampleRate / 1000, m_t = cvLevel (1.7 shape_t + 0.35 fastSine_t),
 // or cvLevel 1.7 cv with the CV input in use.
-inline void Ahead::tapDistances (int count) noexcept
+template <class D>
+HWY_INLINE hn::Vec<D> Ahead::tapDistance (D d, int ch, int t, size_t m) const noexcept
 {
-    const hn::ScalableTag<float> d;
-    const auto sampleRate = hn::Set (d, e.sampleRate);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int t = 0; t < maxTaps; ++t)
-            for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
-            {
-                const auto cvLevel = hn::Load (d, smoothed[gCvLevel] + m);
-                const auto mi = mb.cvConnected
-                                    ? hn::Mul (hn::Mul (cvLevel, hn::Set (d, 1.7f)), hn::Load (d, cv + m))
-                                    : hn::Mul (cvLevel, hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, tapShapes[ch][t] + m)),
-                                                                 hn::Mul (hn::Set (d, 0.35f), hn::Load (d, tapFast[t] + m))));
-                const auto spread = hn::Add (hn::Set (d, 0.65f * (float) t), mi);
-                hn::Store (hn::Add (hn::Load (d, delaySamples[ch] + m), hn::Div (hn::Mul (spread, sampleRate), hn::Set (d, 1000.0f))),
-                           d, tapDelays[ch][t] + m);
-            }
+    const auto cvLevel = hn::Load (d, smoothed[gCvLevel] + m);
+    const auto mi = mb.cvConnected
+                        ? hn::Mul (hn::Mul (cvLevel, hn::Set (d, 1.7f)), hn::Load (d, cv + m))
+                        : hn::Mul (cvLevel, hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, tapShapes[ch][t] + m)),
+                                                     hn::Mul (hn::Set (d, 0.35f), hn::Load (d, tapFast[t] + m))));
+    const auto spread = hn::Add (hn::Set (d, 0.65f * (float) t), mi);
+    return hn::Add (hn::Load (d, delaySamples[ch] + m), hn::Div (hn::Mul (spread, hn::Set (d, e.sampleRate)), hn::Set (d, 1000.0f)));
 }
 
 // Where each sample's reads take their slots: sample m of the chunk reads as if the
@@ -156,9 +147,9 @@ inline void Ahead::readSlots (int count) noexcept
             at = hn::IfThenElse (hn::Lt (at, hn::Set (di, length)), at, hn::Sub (at, hn::Set (di, length)));
             for (int t = 0; t < taps; ++t)
             {
-                const float* distance = k.ensemble ? tapDelays[ch][t] : delaySamples[ch];
-                const SlotsOut slots { slotLow[ch][t] + m, slotHigh[ch][t] + m, slotFraction[ch][t] + m };
-                shortest = hn::Min (shortest, readPositions (d, length, hn::Load (d, distance + m), at, slots));
+                const auto distance = k.ensemble ? tapDistance (d, ch, t, m) : hn::Load (d, delaySamples[ch] + m);
+                const SlotsOut slots { slotLow[ch][t] + m, slotFraction[ch][t] + m };
+                shortest = hn::Min (shortest, readPositions (d, length, distance, at, slots));
             }
         }
         hn::Store (shortest, d, nearest + m);

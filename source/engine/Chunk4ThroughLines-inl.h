@@ -220,14 +220,14 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
             {
                 const auto slotsAt = [&] (int t)
                 {
-                    return ReadSlots { a.slotLow[ch][t] + first + m, a.slotHigh[ch][t] + first + m, a.slotFraction[ch][t] + first + m };
+                    return ReadSlots { a.slotLow[ch][t] + first + m, a.slotFraction[ch][t] + first + m };
                 };
                 if (k.ensemble)
                 {
                     const ReadSlots taps[maxTaps] { slotsAt (0), slotsAt (1), slotsAt (2), slotsAt (3), slotsAt (4), slotsAt (5) };
-                    return tapBanksAt (d, stores[ch].data, taps);
+                    return tapBanksAt (d, stores[ch].data, stores[ch].length, taps);
                 }
-                return readsAt (d, stores[ch].data, slotsAt (0));
+                return readsAt (d, stores[ch].data, stores[ch].length, slotsAt (0));
             };
             hn::StoreInterleaved2 (readsOf (0), readsOf (1), d, &lineOut[m][0]);
         }

@@ -1,7 +1,7 @@
 // Compiled once per SIMD target (included from files that go through hwy/foreach_target.h):
 // a line's interpolated reads for a run of samples, one sample per lane. The positions are
 // formed as BbdLine::readFrom forms them, operation for operation, ahead of the reads; the
-// reads gather the two slots of each lane, so every value is readFrom's to the bit.
+// reads load the two slots of each lane, so every value is readFrom's to the bit.
 
 #if defined (ORVO_ENGINE_READ_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_READ_LANES_INL_H_
@@ -21,12 +21,12 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Where a vector of reads takes its two slots, and the weight of the second.
+// Where a vector of reads takes its first slot, and the weight of the second (the next
+// slot, or slot 0 after the store's last).
 template <typename Int, typename Float>
 struct Slots
 {
     Int* low;
-    Int* high;
     Float* fraction;
 };
 using ReadSlots = Slots<const int32_t, const float>;
@@ -45,34 +45,63 @@ HWY_INLINE hn::Vec<D> readPositions (D d, int length, hn::Vec<D> distance, hn::V
 
     // Whole slots and weight from the distance apart, so the ring position never rounds them.
     const auto whole = hn::Ceil (r);
-    const auto lengthI = hn::Set (di, length);
     auto i = hn::Sub (at, hn::ConvertTo (di, whole));
-    i = hn::IfThenElse (hn::Lt (i, hn::Zero (di)), hn::Add (i, lengthI), i);
-    const auto next = hn::Add (i, hn::Set (di, 1));
+    i = hn::IfThenElse (hn::Lt (i, hn::Zero (di)), hn::Add (i, hn::Set (di, length)), i);
     hn::StoreU (i, di, slots.low);
-    hn::StoreU (hn::IfThenElseZero (hn::Lt (next, lengthI), next), di, slots.high);
     hn::StoreU (hn::Sub (whole, r), d, slots.fraction);
     return r;
 }
 
-// The reads at the slots a vector of positions gave.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+// The lanes of the 2N store slots from the vector at from (N lanes) that offsets pick,
+// each offset below 2N.
 template <class D>
-HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, const ReadSlots& slots) noexcept
+HWY_INLINE hn::Vec<D> windowLanes (D d, const float* from, hn::Vec<hn::RebindToSigned<D>> offsets) noexcept
+{
+    const auto first = hn::LoadU (d, from), second = hn::LoadU (d, from + hn::Lanes (d));
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    return hn::Vec<D> { _mm512_permutex2var_ps (first.raw, offsets.raw, second.raw) };
+ #else
+    const hn::RebindToSigned<D> di;
+    const auto within = hn::IndicesFromVec (d, hn::And (offsets, hn::Set (di, (int32_t) hn::Lanes (d) - 1)));
+    const auto inSecond = hn::RebindMask (d, hn::Lt (hn::Set (di, (int32_t) hn::Lanes (d) - 1), offsets));
+    return hn::IfThenElse (inSecond, hn::TableLookupLanes (second, within), hn::TableLookupLanes (first, within));
+ #endif
+}
+#endif
+
+// The reads at the slots a vector of positions gave. Reads close in time take their slots
+// close together: when every first slot lies within 2N - 1 slots of the first lane's, and
+// the window of them and their next ones does not reach the store's end, the two slots of
+// every lane come from two windows of contiguous loads; otherwise from gathers. (Without a
+// gather instruction the lanes load one by one, at about the windows' cost.)
+template <class D>
+HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, int length, const ReadSlots& slots) noexcept
 {
     const hn::RebindToSigned<D> di;
-    const auto a = hn::GatherIndex (d, store, hn::LoadU (di, slots.low));
-    const auto b = hn::GatherIndex (d, store, hn::LoadU (di, slots.high));
-    return hn::Add (a, hn::Mul (hn::Sub (b, a), hn::LoadU (d, slots.fraction)));
+    const auto low = hn::LoadU (di, slots.low);
+    const auto interpolated = [&] (hn::Vec<D> a, hn::Vec<D> b) { return hn::Add (a, hn::Mul (hn::Sub (b, a), hn::LoadU (d, slots.fraction))); };
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    const hn::RebindToUnsigned<D> du;
+    const int32_t base = hn::GetLane (low);
+    const int32_t span = 2 * (int32_t) hn::Lanes (d);
+    const auto offsets = hn::Sub (low, hn::Set (di, base));
+    if (base < length - span && hn::AllTrue (du, hn::Lt (hn::BitCast (du, offsets), hn::Set (du, (uint32_t) span))))
+        return interpolated (windowLanes (d, store + base, offsets), windowLanes (d, store + base + 1, offsets));
+ #endif
+    const auto next = hn::Add (low, hn::Set (di, 1));
+    return interpolated (hn::GatherIndex (d, store, low),
+                         hn::GatherIndex (d, store, hn::IfThenElseZero (hn::Lt (next, hn::Set (di, length)), next)));
 }
 
 // The "Ensemble" tap bank of a vector of samples: each of the six taps' reads divided by 6
 // and added in tap order, as tapBankAt adds them. taps: the six taps' slots.
 template <class D>
-HWY_INLINE hn::Vec<D> tapBanksAt (D d, const float* store, const ReadSlots (&taps)[6]) noexcept
+HWY_INLINE hn::Vec<D> tapBanksAt (D d, const float* store, int length, const ReadSlots (&taps)[6]) noexcept
 {
     auto sum = hn::Zero (d);
     for (const auto& slots : taps)
-        sum = hn::Add (sum, hn::Div (readsAt (d, store, slots), hn::Set (d, 6.0f)));
+        sum = hn::Add (sum, hn::Div (readsAt (d, store, length, slots), hn::Set (d, 6.0f)));
     return sum;
 }
 

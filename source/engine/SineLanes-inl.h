@@ -19,7 +19,8 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // sin of doubles of moderate size (the engine's arguments lie in 0 .. 4 pi): x less the
-// nearest multiple q of pi (in three parts, each product with q exact), then
+// nearest multiple q of pi (in two parts, each subtraction fused: for q this small, r keeps
+// its relative precision), then
 // r + r^3 S (r^2) on |r| <= pi / 2, S of degree 4 (to r^11), minimax for the relative error:
 // within 1.1e-10 of sin r, so the float it rounds to is the correctly rounded one but where
 // sin lies that close to halfway between two floats, and within one ulp there; odd q flips
@@ -33,9 +34,8 @@ HWY_INLINE V sinOfDoubles (D d, V x) noexcept
     const auto shifter = hn::Set (d, 6755399441055744.0);
     const auto t = hn::MulAdd (x, hn::Set (d, 0.31830988618379067154), shifter);
     const auto q = hn::Sub (t, shifter);
-    auto r = hn::NegMulAdd (q, hn::Set (d, 3.1415926218032836914), x);
-    r = hn::NegMulAdd (q, hn::Set (d, 3.1786509424591713469e-8), r);
-    r = hn::NegMulAdd (q, hn::Set (d, 1.2246467864107188502e-16), r);
+    auto r = hn::NegMulAdd (q, hn::Set (d, 3.141592653589793116), x);
+    r = hn::NegMulAdd (q, hn::Set (d, 1.2246467991473531772e-16), r);
 
     const auto r2 = hn::Mul (r, r);
     auto p = hn::Set (d, -2.4074838296000557e-08);

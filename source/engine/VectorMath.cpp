@@ -81,7 +81,7 @@ static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* 
     {
         // Idle lanes read at distance 0 from position 0.
         const size_t n = std::min (count - i, hn::Lanes (d));
-        HWY_ALIGN int32_t ats[maxLanes] {}, low[6][maxLanes], high[6][maxLanes];
+        HWY_ALIGN int32_t ats[maxLanes] {}, low[6][maxLanes];
         HWY_ALIGN float distances[6][maxLanes] {}, fractions[6][maxLanes], banks[maxLanes];
         for (size_t m = 0; m < n; ++m)
         {
@@ -92,10 +92,10 @@ static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* 
         ReadSlots taps[6];
         for (int t = 0; t < 6; ++t)
         {
-            readPositions (d, length, hn::Load (d, distances[t]), hn::Load (di, ats), SlotsOut { low[t], high[t], fractions[t] });
-            taps[t] = { low[t], high[t], fractions[t] };
+            readPositions (d, length, hn::Load (d, distances[t]), hn::Load (di, ats), SlotsOut { low[t], fractions[t] });
+            taps[t] = { low[t], fractions[t] };
         }
-        hn::Store (tapBanksAt (d, line.store.data(), taps), d, banks);
+        hn::Store (tapBanksAt (d, line.store.data(), length, taps), d, banks);
         std::copy (banks, banks + n, out + i);
     }
 }
