@@ -497,6 +497,21 @@ void paintLivePart (juce::Graphics& g, const FaceplateValues& v, int part)
     }
 }
 
+bool livePartDrawsOnPixels (int part)
+{
+    return part == 6 || part == 7;
+}
+
+void paintLivePartOnPixels (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues& v,
+                            int part, const juce::AffineTransform& toDevice)
+{
+    jassert (livePartDrawsOnPixels (part));
+    if (part == 6)
+        drawTracePlotOnPixels (pixels, window, v.outputColumns, ZevColours::sodium, outputRow, toDevice);
+    else
+        drawTracePlotOnPixels (pixels, window, v.modColumns, ZevColours::cold, modRow, toDevice);
+}
+
 std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
 {
     if (part != 0)
@@ -504,14 +519,14 @@ std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
     return ((juce::uint64) haloColour (v.tubeGlow).getARGB() << 32) | filamentColour (v.tubeGlow).getARGB();
 }
 
-void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper)
+void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper, int leaveOut)
 {
     // Each part only where the clip reaches it, and clipped to its own area: a clip made of
     // many rectangles costs the renderer more per shape than the shape itself.
     for (int part = 0; part < numLiveParts; ++part)
     {
         const auto area = livePartArea (part);
-        if (! g.clipRegionIntersects (area))
+        if ((leaveOut & (1 << part)) != 0 || ! g.clipRegionIntersects (area))
             continue;
 
         juce::Graphics::ScopedSaveState saved (g);

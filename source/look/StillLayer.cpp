@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -231,6 +232,7 @@ bool StillLayer::paintLook (juce::Graphics& g, juce::Rectangle<int> area, juce::
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
                         const Children& children)
 {
+    partsOnPicture = 0;
     Mapping now;
     if (! mappingFor (g, canvas, now))
     {
@@ -286,27 +288,79 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     g.setOpacity (1.0f);
     const auto toCanvas = mapping.toImage.inverted();
     for (auto& piece : pieces)
-        if (g.clipRegionIntersects (piece.canvas))
-            g.drawImageTransformed (image.getClippedImage (piece.device),
-                                    juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
-                                        .followedBy (toCanvas),
-                                    false);
+    {
+        if (! g.clipRegionIntersects (piece.canvas))
+            continue;
+
+        if (piece.part >= 0)
+        {
+            copyOutWithPart (g, piece, values);
+            partsOnPicture |= 1 << piece.part;
+            continue;
+        }
+
+        g.drawImageTransformed (image.getClippedImage (piece.device),
+                                juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
+                                    .followedBy (toCanvas),
+                                false);
+    }
+}
+
+void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const FaceplateValues& values) const
+{
+    // The picture's pixels under the part, the part drawn into them, out in one copy.
+    {
+        const juce::Image::BitmapData from (image, piece.device.getX(), piece.device.getY(), piece.device.getWidth(),
+                                            piece.device.getHeight());
+        const juce::Image::BitmapData to (piece.tile, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
+        paintLivePartOnPixels (to, piece.device, values, piece.part, mapping.toImage);
+    }
+
+    copyOut (g, piece.tile, piece.device);
 }
 
 void StillLayer::cutIntoPieces()
 {
     // The live parts' areas, then the rest of the picture between them: disjoint device
-    // rectangles, so that no pixel is copied twice.
-    juce::RectangleList<int> live;
+    // rectangles, so that no pixel is copied twice. A part that draws onto device pixels
+    // gets a piece of its own when no other part's pixels reach into it.
+    std::vector<juce::Rectangle<int>> areas;
     for (int part = 0; part < numLiveParts; ++part)
-        live.add (onImage (livePartArea (part)));
-
-    juce::RectangleList<int> rest (image.getBounds());
-    rest.subtract (live);
+        areas.push_back (onImage (livePartArea (part)));
 
     const auto toCanvas = mapping.toImage.inverted();
+    const auto canvasOf = [&] (juce::Rectangle<int> r)
+    {
+        return r.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer().expanded (1);
+    };
+
     pieces.clear();
+    juce::RectangleList<int> live;
+    for (int part = 0; part < numLiveParts; ++part)
+    {
+        bool alone = livePartDrawsOnPixels (part) && ! areas[(size_t) part].isEmpty();
+        for (int other = 0; other < numLiveParts && alone; ++other)
+            alone = other == part || ! areas[(size_t) other].intersects (areas[(size_t) part]);
+
+        if (! alone)
+        {
+            live.add (areas[(size_t) part]);
+            continue;
+        }
+
+        const auto device = areas[(size_t) part];
+        pieces.push_back ({ device, canvasOf (device), part,
+                            juce::Image (image.getFormat(), device.getWidth(), device.getHeight(), false) });
+    }
+
+    juce::RectangleList<int> rest (image.getBounds());
+    for (auto& piece : pieces)
+        rest.subtract (piece.device);
+    rest.subtract (live);
+
     for (const auto* list : { &live, &rest })
         for (auto& r : *list)
-            pieces.push_back ({ r, r.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer().expanded (1) });
+            pieces.push_back ({ r, canvasOf (r), -1, {} });
 }

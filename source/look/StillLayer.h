@@ -27,6 +27,10 @@ public:
     // Draws the still picture of the canvas component into its own paint context.
     void paint (juce::Graphics&, juce::Component& canvas, const FaceplateValues&, const Children&);
 
+    // The live parts (a bit each, by index) that the last paint drew into the picture's
+    // pixels as it copied them out (livePartDrawsOnPixels): the caller leaves them out.
+    int getPartsOnPicture() const noexcept { return partsOnPicture; }
+
     // Forgets the picture; the next paint draws it afresh.
     void reset();
 
@@ -68,10 +72,13 @@ private:
     juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
     void cutIntoPieces();
 
-    // A piece of the picture: its device pixels, and a canvas area that holds them.
+    // A piece of the picture: its device pixels, and a canvas area that holds them. A piece
+    // that is a live part's own goes out with the part drawn into it, through its tile.
     struct Piece
     {
         juce::Rectangle<int> device, canvas;
+        int part = -1;
+        juce::Image tile;
     };
 
     juce::Image image;
@@ -92,6 +99,8 @@ private:
     int looksMade = 0, looksReused = 0;
     void copyOut (juce::Graphics&, const juce::Image&, juce::Rectangle<int> device) const;
     int redraws = 0;
+    int partsOnPicture = 0;
+    void copyOutWithPart (juce::Graphics&, Piece&, const FaceplateValues&) const;
 };
 
 // The still picture drawn straight into a context in canvas coordinates: the faceplate's
