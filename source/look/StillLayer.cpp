@@ -160,7 +160,6 @@ juce::RectangleList<int> StillLayer::staleArea (const juce::Graphics& g, juce::C
 void StillLayer::reset()
 {
     image = {};
-    scratch = {};
     drawnChildren.clear();
     looks.clear();
     seen.clear();
@@ -171,62 +170,6 @@ void StillLayer::copyOut (juce::Graphics& g, const juce::Image& source, juce::Re
     g.drawImageTransformed (source, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
                                         .followedBy (mapping.toImage.inverted()),
                             false);
-}
-
-bool StillLayer::paintLook (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 look,
-                            const std::function<void (juce::Graphics&)>& draw)
-{
-    if (image.isNull())
-        return false;
-
-    const auto same = [&] (const KeptLook& k) { return k.look == look && k.area == area; };
-    const auto device = onImage (area);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setOpacity (1.0f);
-
-    if (auto kept = std::find_if (looks.begin(), looks.end(), same); kept != looks.end())
-    {
-        std::rotate (looks.begin(), kept, kept + 1);
-        copyOut (g, looks.front().image, device);
-        ++looksReused;
-        return true;
-    }
-
-    // A look seen once is only noted: when the looks do not come back (a glow that sweeps
-    // through its range), making images would only cost.
-    auto noted = std::find_if (seen.begin(), seen.end(), same);
-    if (noted == seen.end())
-    {
-        seen.insert (seen.begin(), { look, area, {} });
-        if (seen.size() > maxLooks)
-            seen.pop_back();
-        return false;
-    }
-    seen.erase (noted);
-
-    // The picture's pixels with the part drawn over them, on a canvas as large as the
-    // picture, so that the part is drawn through exactly the picture's own transform.
-    if (scratch.getBounds() != image.getBounds())
-        scratch = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
-    {
-        juce::Graphics mg (scratch);
-        mg.reduceClipRegion (device);
-        mg.drawImageAt (image, 0, 0);
-        mapping.applyTo (mg);
-        if (mg.reduceClipRegion (area))
-            draw (mg);
-    }
-    const auto made = scratch.getClippedImage (device).createCopy();
-    ++looksMade;
-
-    looks.insert (looks.begin(), { look, area, made });
-    if (looks.size() > maxLooks)
-        looks.pop_back();
-
-    copyOut (g, made, device);
-    return true;
 }
 
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
@@ -306,8 +249,23 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     }
 }
 
-void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const FaceplateValues& values) const
+void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const FaceplateValues& values)
 {
+    const auto look = livePartLook (values, piece.part);
+    const auto area = livePartArea (piece.part);
+    const auto same = [&] (const KeptLook& k) { return k.look == *look && k.area == area; };
+
+    if (look)
+    {
+        if (auto kept = std::find_if (looks.begin(), looks.end(), same); kept != looks.end())
+        {
+            std::rotate (looks.begin(), kept, kept + 1);
+            copyOut (g, looks.front().image, piece.device);
+            ++looksReused;
+            return;
+        }
+    }
+
     // The picture's pixels under the part, the part drawn into them, out in one copy.
     {
         const juce::Image::BitmapData from (image, piece.device.getX(), piece.device.getY(), piece.device.getWidth(),
@@ -316,6 +274,26 @@ void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const Facepla
         for (int y = 0; y < to.height; ++y)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
         paintLivePartOnPixels (to, piece.device, values, piece.part, mapping.toImage);
+    }
+
+    // A look seen once is only noted: when the looks do not come back (a glow that sweeps
+    // through its range), keeping images would only cost.
+    if (look)
+    {
+        if (auto noted = std::find_if (seen.begin(), seen.end(), same); noted != seen.end())
+        {
+            seen.erase (noted);
+            looks.insert (looks.begin(), { *look, area, piece.tile.createCopy() });
+            if (looks.size() > maxLooks)
+                looks.pop_back();
+            ++looksMade;
+        }
+        else
+        {
+            seen.insert (seen.begin(), { *look, area, {} });
+            if (seen.size() > maxLooks)
+                seen.pop_back();
+        }
     }
 
     copyOut (g, piece.tile, piece.device);
