@@ -332,7 +332,7 @@ TEST (FaceplateLive, PartsOnDevicePixelsAreTheDrawnParts)
                         {
                             const juce::Image::BitmapData pixels (onPixels, window.getX(), window.getY(), window.getWidth(),
                                                                   window.getHeight(), juce::Image::BitmapData::readWrite);
-                            paintLivePartOnPixels (pixels, window, v, part, toDevice);
+                            LivePixels().paint (pixels, window, v, part, toDevice);
                         }
                         EXPECT_EQ (differingPixels (drawn, onPixels, drawn.getBounds()), 0);
                     }

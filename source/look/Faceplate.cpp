@@ -684,13 +684,20 @@ bool livePartDrawsOnPixels (int part)
     return part == 0 || part == 6 || part == 7;
 }
 
-void paintLivePartOnPixels (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues& v,
-                            int part, const juce::AffineTransform& toDevice)
+struct LivePixels::Kept
+{
+    GlowOnPixels glow;
+};
+
+LivePixels::LivePixels() : kept (std::make_unique<Kept>()) {}
+LivePixels::~LivePixels() = default;
+
+void LivePixels::paint (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues& v,
+                        int part, const juce::AffineTransform& toDevice)
 {
     jassert (livePartDrawsOnPixels (part));
-    static GlowOnPixels glow; // message thread only, like all drawing
     if (part == 0)
-        glow.paint (pixels, window, v.tubeGlow, toDevice);
+        kept->glow.paint (pixels, window, v.tubeGlow, toDevice);
     else if (part == 6)
         drawTracePlotOnPixels (pixels, window, v.outputColumns, ZevColours::sodium, outputRow, toDevice);
     else

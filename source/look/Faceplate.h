@@ -5,6 +5,7 @@
 #include "Scope.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class OrvoAudioProcessor;
@@ -52,11 +53,25 @@ juce::Rectangle<int> livePartArea (int part);
 void paintLivePart (juce::Graphics&, const FaceplateValues&, int part);
 
 // The parts that can also be drawn straight onto device pixels, with the same pixels as
-// paintLivePart through toDevice (canvas to device pixels): the two scope plots. pixels is
-// the window of the device picture at `window`, holding what lies under the part.
+// paintLivePart through toDevice (canvas to device pixels): the glow and the two scope
+// plots. pixels is the window of the device picture at `window`, holding what lies under
+// the part. A LivePixels keeps what that drawing reuses between frames (the glow's shapes
+// for the last window and mapping); one for each picture. Message thread only.
 bool livePartDrawsOnPixels (int part);
-void paintLivePartOnPixels (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues&,
-                            int part, const juce::AffineTransform& toDevice);
+
+class LivePixels
+{
+public:
+    LivePixels();
+    ~LivePixels();
+
+    void paint (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues&,
+                int part, const juce::AffineTransform& toDevice);
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> kept;
+};
 
 // For a part whose pixels depend only on a few 8-bit colours: a key that differs whenever
 // its pixels do (the glow: its halo and filament colours). Empty for the other parts.

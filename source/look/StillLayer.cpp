@@ -273,7 +273,7 @@ void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const Facepla
         const juce::Image::BitmapData to (piece.tile, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < to.height; ++y)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
-        paintLivePartOnPixels (to, piece.device, values, piece.part, mapping.toImage);
+        livePixels.paint (to, piece.device, values, piece.part, mapping.toImage);
     }
 
     // A look seen once is only noted: when the looks do not come back (a glow that sweeps

@@ -93,6 +93,7 @@ private:
     void copyOut (juce::Graphics&, const juce::Image&, juce::Rectangle<int> device) const;
     int redraws = 0;
     int partsOnPicture = 0;
+    LivePixels livePixels;
     void copyOutWithPart (juce::Graphics&, Piece&, const FaceplateValues&);
 };
 
