@@ -37,6 +37,10 @@ Pixel* pixelAt (uint8_t* line, int x, int stride) noexcept
 void DeviceRaster::begin (juce::Rectangle<int> window)
 {
     area = window;
+    top = unit * window.getY();
+    bottom = unit * window.getHeight();
+    left = unit * window.getX();
+    right = unit * window.getRight();
     if (rows.size() < (size_t) window.getHeight())
         rows.resize ((size_t) window.getHeight());
     for (auto& row : rows)
@@ -49,8 +53,6 @@ void DeviceRaster::addEdge (float x1, float y1, float x2, float y2)
     if (from == to)
         return;
 
-    const int64_t top = unit * area.getY(), bottom = unit * area.getHeight();
-    const int64_t left = unit * area.getX(), right = unit * area.getRight();
     from -= top;
     to -= top;
 
@@ -85,25 +87,24 @@ void DeviceRaster::addEdge (float x1, float y1, float x2, float y2)
     while (from < to);
 }
 
-void DeviceRaster::addRectangle (float left, float top, float right, float bottom)
+void DeviceRaster::addRectangle (float x1, float y1, float x2, float y2)
 {
     // Its two upright sides: down the left one winding one way, the right one the other.
-    auto from = onRowGrid (top) - unit * area.getY(), to = onRowGrid (bottom) - unit * area.getY();
+    auto from = onRowGrid (y1) - top, to = onRowGrid (y2) - top;
     from = std::max<int64_t> (from, 0);
-    to = std::min<int64_t> (to, unit * area.getHeight());
+    to = std::min (to, bottom);
     if (from >= to)
         return;
 
     const auto clamp = [this] (int64_t x)
     {
-        const int64_t l = unit * area.getX(), r = unit * area.getRight();
 #if JUCE_MAJOR_VERSION >= 8
-        return (int) juce::jlimit (l, r, x);
+        return (int) juce::jlimit (left, right, x);
 #else
-        return (int) (x < l ? l : (x >= r ? r - 1 : x));
+        return (int) (x < left ? left : (x >= right ? right - 1 : x));
 #endif
     };
-    const int xl = clamp (onColumnGrid (256.0f * left)), xr = clamp (onColumnGrid (256.0f * right));
+    const int xl = clamp (onColumnGrid (256.0f * x1)), xr = clamp (onColumnGrid (256.0f * x2));
 
     do
     {
@@ -120,7 +121,7 @@ void DeviceRaster::addPolygon (const juce::Point<float>* points, int numPoints)
 {
     for (int i = 0; i < numPoints; ++i)
     {
-        const auto a = points[i], b = points[(i + 1) % numPoints];
+        const auto a = points[i], b = points[i + 1 < numPoints ? i + 1 : 0];
         addEdge (a.x, a.y, b.x, b.y);
     }
 }
@@ -149,10 +150,16 @@ void DeviceRaster::sortRow (std::vector<Item>& items)
     const int width = area.getWidth(), originX = area.getX();
     const auto pixelOf = [&] (const Item& item) { return juce::jlimit (0, width, item.x / (int) unit - originX); };
 
-    starts.assign ((size_t) width + 2, 0);
+    int first = width, last = 0;
+    for (auto& item : items)
+    {
+        first = std::min (first, pixelOf (item));
+        last = std::max (last, pixelOf (item));
+    }
+    starts.assign ((size_t) (last + 2), 0);
     for (auto& item : items)
         ++starts[(size_t) pixelOf (item) + 1];
-    for (size_t i = 1; i < starts.size(); ++i)
+    for (size_t i = (size_t) first + 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
 
     sorted.resize (items.size());

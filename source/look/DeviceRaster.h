@@ -22,8 +22,9 @@ public:
     // One edge of a closed polygon, in device pixels.
     void addEdge (float x1, float y1, float x2, float y2);
 
-    // An axis-aligned rectangle, as the closed polygon of its corners would be added.
-    void addRectangle (float left, float top, float right, float bottom);
+    // An axis-aligned rectangle from (x1, y1) to (x2, y2), as the closed polygon of its
+    // corners would be added.
+    void addRectangle (float x1, float y1, float x2, float y2);
 
     // A closed polygon through the points (already in device pixels).
     void addPolygon (const juce::Point<float>* points, int numPoints);
@@ -43,6 +44,7 @@ private:
     void sortRow (std::vector<Item>&);
 
     juce::Rectangle<int> area;
+    int64_t top = 0, bottom = 0, left = 0, right = 0; // the window on the 1/256 grid
     std::vector<std::vector<Item>> rows;
     std::vector<Item> sorted;
     std::vector<int> starts;
