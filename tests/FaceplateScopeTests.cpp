@@ -3,6 +3,7 @@
 #include "look/Scope.h"
 #include "look/ZevColours.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -180,4 +181,89 @@ TEST (Scope, FilledBarsAreTheStrokedBars)
                 }
             EXPECT_LE (largest, 1);
         }
+}
+
+// The panel draws its plots straight onto the device pixels of the kept picture: the very
+// pixels the framework's fill of the same outlines gives through the same transform, for
+// many traces of every kind, at the scales and shifts the window can put the canvas at,
+// onto pictures with and without alpha, in a window that starts anywhere over the plot's
+// pixels. And so within a level of the stroked plot.
+TEST (Scope, PlotOnDevicePixelsIsTheFilledPlot)
+{
+    juce::Random random (11);
+    const auto trace = [&] (int kind)
+    {
+        TraceColumns columns {};
+        float phase = random.nextFloat() * 6.0f, level = random.nextFloat();
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const float a = random.nextFloat() * 2.0f - 1.0f, b = random.nextFloat() * 2.0f - 1.0f;
+            const float s = level * std::sin (phase + 0.09f * (float) i * (float) (1 + kind));
+            switch (kind % 5)
+            {
+                case 0:  columns[i] = word (a, a); break;                                       // no length, anywhere
+                case 1:  columns[i] = word (juce::jmin (a, b), juce::jmax (a, b)); break;       // noise
+                case 2:  columns[i] = word (s - 0.05f * level, s + 0.05f * level); break;       // a tone
+                case 3:  columns[i] = word (i % 2 == 0 ? -1.0f : s, 1.0f); break;               // full scale, clipped
+                default: columns[i] = word (s * 0.01f, s * 0.01f + 0.0003f * (float) (i % 3)); break; // near silence
+            }
+        }
+        return columns;
+    };
+
+    int largestAgainstStroked = 0;
+    for (int n = 0; n < 60; ++n)
+    {
+        const auto columns = trace (n);
+        constexpr float scales[] { 0.5f, 1.0f, 1.5f };
+        const float scale = scales[n % 3];
+        const float shift = (n / 3) % 2 == 0 ? 0.0f : 0.37f + 0.01f * (float) n;
+        const auto toDevice = juce::AffineTransform::scale (scale).translated (shift, shift);
+        const auto colour = n % 2 == 0 ? ZevColours::sodium : ZevColours::cold;
+        SCOPED_TRACE ("trace " + juce::String (n) + " at scale " + juce::String (scale) + " shifted by " + juce::String (shift));
+
+        const int w = (int) std::ceil (1290.0f * scale), h = (int) std::ceil (60.0f * scale);
+        const auto under = [&] (juce::Image::PixelFormat format)
+        {
+            juce::Image image (format, w, h, true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xff171713));
+            g.addTransform (toDevice);
+            drawTraceWindow (g, "OUT L", colour, 6);
+            return image;
+        };
+        const auto plotted = [&] (bool filled)
+        {
+            auto image = under (juce::Image::ARGB);
+            juce::Graphics g (image);
+            g.addTransform (toDevice);
+            (filled ? drawTracePlotFilled : drawTracePlot) (g, columns, colour, 6);
+            return image;
+        };
+        const auto filled = plotted (true), stroked = plotted (false);
+
+        const auto area = tracePlotArea (6).toFloat().transformedBy (toDevice).getSmallestIntegerContainer().expanded (1);
+        for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        {
+            auto image = under (format);
+            const auto window = area.withTrimmedLeft (n % 3).withTrimmedTop ((n / 3) % 3);
+            {
+                const juce::Image::BitmapData pixels (image, window.getX(), window.getY(), window.getWidth(), window.getHeight(),
+                                                      juce::Image::BitmapData::readWrite);
+                drawTracePlotOnPixels (pixels, window, columns, colour, 6, toDevice);
+            }
+
+            int differing = 0;
+            for (int y = window.getY(); y < window.getBottom(); ++y)
+                for (int x = window.getX(); x < window.getRight(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y), q = filled.getPixelAt (x, y), r = stroked.getPixelAt (x, y);
+                    differing += (p.getARGB() | 0xff000000) != (q.getARGB() | 0xff000000) ? 1 : 0;
+                    largestAgainstStroked = juce::jmax (largestAgainstStroked, std::abs (p.getRed() - r.getRed()),
+                                                        std::abs (p.getGreen() - r.getGreen()), std::abs (p.getBlue() - r.getBlue()));
+                }
+            EXPECT_EQ (differing, 0) << (format == juce::Image::RGB ? "RGB" : "ARGB");
+        }
+    }
+    EXPECT_LE (largestAgainstStroked, 1);
 }

@@ -283,3 +283,58 @@ TEST_F (Faceplate, InternalModulationAfterAudio)
     EXPECT_EQ (differingPixels (image, lit, { 0, 0, 400, 780 }), 0); // nothing else depends on it
 }
 }
+
+// The parts the panel draws straight onto the kept picture's device pixels give the very
+// pixels the framework's drawing of the part gives through the same transform: the glow
+// at glows from dark to full and the scopes, at the scales and shifts the window can put
+// the canvas at, onto pictures with and without alpha.
+TEST (FaceplateLive, PartsOnDevicePixelsAreTheDrawnParts)
+{
+    FaceplateValues v;
+    for (size_t i = 0; i < v.outputColumns.size(); ++i)
+    {
+        const auto s = (int16_t) (20000.0f * std::sin (0.1f * (float) i));
+        v.outputColumns[i] = ((uint32_t) (uint16_t) s << 16) | (uint16_t) (int16_t) (s - 3000);
+        v.modColumns[i] = ((uint32_t) (uint16_t) (s / 4) << 16) | (uint16_t) (int16_t) (s / 4);
+    }
+
+    for (int part = 0; part < numLiveParts; ++part)
+    {
+        if (! livePartDrawsOnPixels (part))
+            continue;
+        constexpr float glows[] { 0.0f, 0.013f, 0.37f, 0.5f, 0.93f, 1.0f };
+        for (int k = 0; k < (part == 0 ? 6 : 1); ++k) // the plots do not show the glow
+            for (float scale : { 0.5f, 1.0f, 1.5f })
+                for (float shift : { 0.0f, 0.37f })
+                    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+                    {
+                        SCOPED_TRACE ("part " + juce::String (part) + ", glow " + juce::String (glows[k]) + " at scale "
+                                      + juce::String (scale) + " shifted by " + juce::String (shift));
+                        v.tubeGlow = glows[k];
+                        const auto toDevice = juce::AffineTransform::scale (scale).translated (shift, shift);
+                        const auto window = livePartArea (part).toFloat().transformedBy (toDevice).getSmallestIntegerContainer().expanded (1);
+
+                        const auto under = [&]
+                        {
+                            juce::Image image (format, (int) std::ceil (1290.0f * scale), (int) std::ceil (780.0f * scale), true);
+                            juce::Graphics g (image);
+                            g.addTransform (toDevice);
+                            g.reduceClipRegion (livePartArea (part).expanded (2));
+                            paintFaceplateStill (g, v);
+                            return image;
+                        };
+                        auto drawn = under(), onPixels = under();
+                        {
+                            juce::Graphics g (drawn);
+                            g.addTransform (toDevice);
+                            paintLivePart (g, v, part);
+                        }
+                        {
+                            const juce::Image::BitmapData pixels (onPixels, window.getX(), window.getY(), window.getWidth(),
+                                                                  window.getHeight(), juce::Image::BitmapData::readWrite);
+                            LivePixels().paint (pixels, window, v, part, toDevice);
+                        }
+                        EXPECT_EQ (differingPixels (drawn, onPixels, drawn.getBounds()), 0);
+                    }
+    }
+}

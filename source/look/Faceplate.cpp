@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -176,28 +177,209 @@ void valveBody (juce::Graphics& g)
     }
 }
 
+// The glow's shapes, in drawing order: the halo, then a grid wire and a heater stroke
+// for each of the 14 turns, then the two reflections on the glass over them.
+juce::ColourGradient haloGradient (float glow)
+{
+    return juce::ColourGradient (haloColour (glow), 438.0f, 283.0f, ZevColours::sodium.withAlpha (0.0f), 495.0f, 283.0f, true);
+}
+
+constexpr int glowTurns = 14;
+const juce::Colour wireColour (0xcc10110f);
+const juce::Colour reflectionColours[2] { ZevColours::text.withAlpha ((juce::uint8) 0x33), ZevColours::text.withAlpha ((juce::uint8) 0x7a) };
+const juce::Rectangle<float> reflections[2] { { 408.0f, 206.0f, 5.0f, 121.0f }, { 421.0f, 191.0f, 34.0f, 4.0f } };
+constexpr float reflectionCorner = 2.0f;
+
+juce::Line<float> wireLine (int i)     { const float y = 245.0f + 5.4f * (float) i; return { 413.0f, y, 463.0f, y }; }
+juce::Line<float> filamentLine (int i) { const float y = 245.0f + 5.4f * (float) i; return { 428.0f, y, 448.0f, y + 3.0f }; }
+constexpr float wireWidth = 2.0f, filamentWidth = 1.8f;
+
 // Halo, grid wires and heater strokes, and the reflections on the glass over them.
 void valveGlow (juce::Graphics& g, float glow)
 {
-    g.setGradientFill (juce::ColourGradient (haloColour (glow), 438.0f, 283.0f,
-                                             ZevColours::sodium.withAlpha (0.0f), 495.0f, 283.0f, true));
+    g.setGradientFill (haloGradient (glow));
     g.fillEllipse (381.0f, 220.0f, 114.0f, 126.0f);
 
     const auto filament = filamentColour (glow);
-    for (int i = 0; i <= 13; ++i)
+    for (int i = 0; i < glowTurns; ++i)
     {
-        const float y = 245.0f + 5.4f * (float) i;
-        g.setColour (juce::Colour (0xcc10110f));
-        g.drawLine (413.0f, y, 463.0f, y, 2.0f);
+        g.setColour (wireColour);
+        g.drawLine (wireLine (i), wireWidth);
         g.setColour (filament);
-        g.drawLine (428.0f, y, 448.0f, y + 3.0f, 1.8f);
+        g.drawLine (filamentLine (i), filamentWidth);
     }
 
-    g.setColour (ZevColours::text.withAlpha ((juce::uint8) 0x33));
-    g.fillRoundedRectangle (408.0f, 206.0f, 5.0f, 121.0f, 2.0f);
-    g.setColour (ZevColours::text.withAlpha ((juce::uint8) 0x7a));
-    g.fillRoundedRectangle (421.0f, 191.0f, 34.0f, 4.0f, 2.0f);
+    for (int k = 0; k < 2; ++k)
+    {
+        g.setColour (reflectionColours[k]);
+        g.fillRoundedRectangle (reflections[k], reflectionCorner);
+    }
 }
+
+// The glow drawn straight onto device pixels. Its shapes never change, only their colours:
+// their edge tables are made once for a window and a mapping, as the renderer makes them
+// when it fills the same paths, and so is the halo gradient's table entry at each pixel.
+// Each glow then costs only the blending, done as the renderer's own fillers do it.
+class GlowOnPixels
+{
+public:
+    void paint (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, float glow, const juce::AffineTransform& toDevice)
+    {
+        prepare (window, toDevice);
+
+        auto gradient = haloGradient (glow);
+        const auto t = gradientPlace (gradient);
+        juce::HeapBlock<juce::PixelARGB> table;
+        gradient.createLookupTable (t, table);
+
+        if (pixels.pixelFormat == juce::Image::RGB)
+            fill<juce::PixelRGB> (pixels, table, glow);
+        else
+            fill<juce::PixelARGB> (pixels, table, glow);
+    }
+
+private:
+    // The gradient placed on the device as the renderer places it for a fill.
+    juce::AffineTransform gradientPlace (juce::ColourGradient& gradient) const
+    {
+        gradient.multiplyOpacity (1.0f);
+        auto t = mapping.translated (-0.5f, -0.5f);
+        if (t.isOnlyTranslation())
+        {
+            gradient.point1.applyTransform (t);
+            gradient.point2.applyTransform (t);
+            t = {};
+        }
+        return t;
+    }
+
+    void prepare (juce::Rectangle<int> window, const juce::AffineTransform& toDevice)
+    {
+        if (! shapes.empty() && window == area && toDevice == mapping)
+            return;
+        area = window;
+        mapping = toDevice;
+        shapes.clear();
+
+        const auto add = [this] (const juce::Path& path)
+        {
+            shapes.push_back (std::make_unique<juce::EdgeTable> (area, path, mapping));
+            shapes.back()->translate ((float) -area.getX(), -area.getY());
+        };
+        juce::Path halo;
+        halo.addEllipse (381.0f, 220.0f, 114.0f, 126.0f);
+        add (halo);
+        for (int i = 0; i < glowTurns; ++i)
+            for (auto [line, width] : { std::pair (wireLine (i), wireWidth), std::pair (filamentLine (i), filamentWidth) })
+            {
+                juce::Path stroke;
+                stroke.addLineSegment (line, width);
+                add (stroke);
+            }
+        for (auto& r : reflections)
+        {
+            juce::Path reflection;
+            reflection.addRoundedRectangle (r, reflectionCorner);
+            add (reflection);
+        }
+
+        // Which entry of the halo's table each pixel takes: the renderer's own gradient
+        // walk over a table whose entries are their own numbers.
+        auto gradient = haloGradient (0.0f);
+        const auto t = gradientPlace (gradient);
+        juce::HeapBlock<juce::PixelARGB> table;
+        const int entries = gradient.createLookupTable (t, table);
+        for (int i = 0; i < entries; ++i)
+            table[i].setARGB (0, 0, (juce::uint8) (i >> 8), (juce::uint8) (i & 0xff));
+
+        haloEntries.resize ((size_t) (area.getWidth() * area.getHeight()));
+        const auto walk = [&] (auto& gradientPixels)
+        {
+            for (int y = 0; y < area.getHeight(); ++y)
+            {
+                gradientPixels.setY (area.getY() + y);
+                for (int x = 0; x < area.getWidth(); ++x)
+                    {
+                    const auto entry = gradientPixels.getPixel (area.getX() + x);
+                    haloEntries[(size_t) (y * area.getWidth() + x)] = (juce::uint16) ((entry.getGreen() << 8) | entry.getBlue());
+                }
+            }
+        };
+        namespace gradients = juce::RenderingHelpers::GradientPixelIterators;
+        if (t.isIdentity())
+        {
+            gradients::Radial radial (gradient, t, table, entries - 1);
+            walk (radial);
+        }
+        else
+        {
+            gradients::TransformedRadial radial (gradient, t, table, entries - 1);
+            walk (radial);
+        }
+    }
+
+    // The renderer's gradient filler, reading each pixel's table entry from the map.
+    template <typename Pixel>
+    struct HaloFill
+    {
+        const juce::Image::BitmapData& pixels;
+        const juce::PixelARGB* table;
+        const juce::uint16* entries;
+        int width;
+        juce::uint8* line = nullptr;
+        const juce::uint16* rowEntries = nullptr;
+
+        Pixel* at (int x) const noexcept { return reinterpret_cast<Pixel*> (line + x * pixels.pixelStride); }
+        juce::PixelARGB colourAt (int x) const noexcept { return table[rowEntries[x]]; }
+
+        void setEdgeTableYPos (int y) noexcept
+        {
+            line = pixels.getLinePointer (y);
+            rowEntries = entries + y * width;
+        }
+        void handleEdgeTablePixel (int x, int alpha) const noexcept   { at (x)->blend (colourAt (x), (juce::uint32) alpha); }
+        void handleEdgeTablePixelFull (int x) const noexcept           { at (x)->blend (colourAt (x)); }
+        void handleEdgeTableLine (int x, int n, int alpha) const noexcept
+        {
+            for (int end = x + n; x < end; ++x)
+                if (alpha < 0xff)
+                    at (x)->blend (colourAt (x), (juce::uint32) alpha);
+                else
+                    at (x)->blend (colourAt (x));
+        }
+        void handleEdgeTableLineFull (int x, int n) const noexcept
+        {
+            for (int end = x + n; x < end; ++x)
+                at (x)->blend (colourAt (x));
+        }
+    };
+
+    template <typename Pixel>
+    void fill (const juce::Image::BitmapData& pixels, const juce::PixelARGB* table, float glow) const
+    {
+        HaloFill<Pixel> halo { pixels, table, haloEntries.data(), area.getWidth() };
+        shapes[0]->iterate (halo);
+
+        const auto solid = [&] (const juce::EdgeTable& shape, juce::Colour c)
+        {
+            juce::RenderingHelpers::EdgeTableFillers::renderSolidFill (shape, pixels, c.getPixelARGB(), false, (Pixel*) nullptr);
+        };
+        const auto filament = filamentColour (glow);
+        size_t next = 1;
+        for (int i = 0; i < glowTurns; ++i)
+        {
+            solid (*shapes[next++], wireColour);
+            solid (*shapes[next++], filament);
+        }
+        for (auto& c : reflectionColours)
+            solid (*shapes[next++], c);
+    }
+
+    juce::Rectangle<int> area;
+    juce::AffineTransform mapping;
+    std::vector<std::unique_ptr<juce::EdgeTable>> shapes;
+    std::vector<juce::uint16> haloEntries;
+};
 
 void modLamp (juce::Graphics& g, float m, bool cv)
 {
@@ -497,6 +679,31 @@ void paintLivePart (juce::Graphics& g, const FaceplateValues& v, int part)
     }
 }
 
+bool livePartDrawsOnPixels (int part)
+{
+    return part == 0 || part == 6 || part == 7;
+}
+
+struct LivePixels::Kept
+{
+    GlowOnPixels glow;
+};
+
+LivePixels::LivePixels() : kept (std::make_unique<Kept>()) {}
+LivePixels::~LivePixels() = default;
+
+void LivePixels::paint (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues& v,
+                        int part, const juce::AffineTransform& toDevice)
+{
+    jassert (livePartDrawsOnPixels (part));
+    if (part == 0)
+        kept->glow.paint (pixels, window, v.tubeGlow, toDevice);
+    else if (part == 6)
+        drawTracePlotOnPixels (pixels, window, v.outputColumns, ZevColours::sodium, outputRow, toDevice);
+    else
+        drawTracePlotOnPixels (pixels, window, v.modColumns, ZevColours::cold, modRow, toDevice);
+}
+
 std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
 {
     if (part != 0)
@@ -504,14 +711,14 @@ std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
     return ((juce::uint64) haloColour (v.tubeGlow).getARGB() << 32) | filamentColour (v.tubeGlow).getARGB();
 }
 
-void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper)
+void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper, int leaveOut)
 {
     // Each part only where the clip reaches it, and clipped to its own area: a clip made of
     // many rectangles costs the renderer more per shape than the shape itself.
     for (int part = 0; part < numLiveParts; ++part)
     {
         const auto area = livePartArea (part);
-        if (! g.clipRegionIntersects (area))
+        if ((leaveOut & (1 << part)) != 0 || ! g.clipRegionIntersects (area))
             continue;
 
         juce::Graphics::ScopedSaveState saved (g);

@@ -5,6 +5,7 @@
 #include "Scope.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class OrvoAudioProcessor;
@@ -40,7 +41,8 @@ void paintFaceplateStill (juce::Graphics&, const FaceplateValues&);
 // keeper, when given, may draw a part with few looks from a kept picture of that look
 // (see livePartLook); it returns false to have the part drawn as usual.
 using LookKeeper = std::function<bool (juce::Graphics&, int part, juce::uint64 look)>;
-void paintFaceplateLive (juce::Graphics&, const FaceplateValues&, const LookKeeper& keeper = nullptr);
+// Parts whose bit is set in leaveOut (1 << part) are not drawn: they went out with the picture.
+void paintFaceplateLive (juce::Graphics&, const FaceplateValues&, const LookKeeper& keeper = nullptr, int leaveOut = 0);
 
 // The live layer part by part, in drawing order: glow, modulation lamp, the four level
 // lamps, the two scope plots, the level bar and the two readout lines. A part's canvas
@@ -49,6 +51,27 @@ void paintFaceplateLive (juce::Graphics&, const FaceplateValues&, const LookKeep
 constexpr int numLiveParts = 11;
 juce::Rectangle<int> livePartArea (int part);
 void paintLivePart (juce::Graphics&, const FaceplateValues&, int part);
+
+// The parts that can also be drawn straight onto device pixels, with the same pixels as
+// paintLivePart through toDevice (canvas to device pixels): the glow and the two scope
+// plots. pixels is the window of the device picture at `window`, holding what lies under
+// the part. A LivePixels keeps what that drawing reuses between frames (the glow's shapes
+// for the last window and mapping); one for each picture. Message thread only.
+bool livePartDrawsOnPixels (int part);
+
+class LivePixels
+{
+public:
+    LivePixels();
+    ~LivePixels();
+
+    void paint (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const FaceplateValues&,
+                int part, const juce::AffineTransform& toDevice);
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> kept;
+};
 
 // For a part whose pixels depend only on a few 8-bit colours: a key that differs whenever
 // its pixels do (the glow: its halo and filament colours). Empty for the other parts.

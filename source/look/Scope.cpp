@@ -1,10 +1,12 @@
 #include "Scope.h"
 
+#include "DeviceRaster.h"
 #include "Tele.h"
 #include "ZevColours.h"
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -62,10 +64,11 @@ constexpr float centreWidth = 1.25f;
 // centre on the outer side. A joint turned by less than the arc's step gets no arc, which
 // is known from the offsets without their angles (the stroker measures them at every
 // joint, and walks the polyline as a general path).
+template <typename Outline>
 class CentreOutline
 {
 public:
-    CentreOutline (const float* xs, const float* ys, int numPoints, juce::Path& out)
+    CentreOutline (const float* xs, const float* ys, int numPoints, Outline& out)
         : x (xs), y (ys), last (numPoints - 1), path (out)
     {
         path.preallocateSpace (3 * 6 * numPoints);
@@ -158,8 +161,30 @@ private:
     const float* x;
     const float* y;
     const int last;
-    juce::Path& path;
+    Outline& path;
     std::array<float, orvo::ScopeTrace::numPoints> ox {}, oy {};
+};
+
+// Where each column's bar and centre point lie, in row coordinates.
+struct PlotGeometry
+{
+    std::array<float, orvo::ScopeTrace::numPoints> xs, lows, highs, mids;
+
+    explicit PlotGeometry (const TraceColumns& columns)
+    {
+        constexpr int last = orvo::ScopeTrace::numPoints - 1;
+        for (int i = 0; i <= last; ++i)
+        {
+            const auto word = columns[(size_t) i];
+            lows[(size_t) i] = rowFor (orvo::ScopeTrace::minimumOf (word));
+            highs[(size_t) i] = rowFor (orvo::ScopeTrace::maximumOf (word));
+            xs[(size_t) i] = plotLeft + (float) i * plotWidth / (float) last;
+            mids[(size_t) i] = (lows[(size_t) i] + highs[(size_t) i]) * 0.5f;
+        }
+    }
+
+    // The minimum lies lower; a bar of no length covers nothing.
+    bool hasBar (size_t i) const noexcept { return lows[i] > highs[i]; }
 };
 
 // The plot's two paths. With asOutlines each holds the outline its stroke covers, ready
@@ -168,41 +193,50 @@ private:
 // a polyline, to be stroked.
 void plotPaths (const TraceColumns& columns, bool asOutlines, juce::Path& envelope, juce::Path& centre)
 {
-    constexpr int last = orvo::ScopeTrace::numPoints - 1;
-    envelope.preallocateSpace ((asOutlines ? 3 * 5 : 3 * 2) * orvo::ScopeTrace::numPoints);
-    std::array<float, orvo::ScopeTrace::numPoints> xs, mids;
+    constexpr int n = orvo::ScopeTrace::numPoints;
+    envelope.preallocateSpace ((asOutlines ? 3 * 5 : 3 * 2) * n);
+    const PlotGeometry at (columns);
 
-    for (int i = 0; i <= last; ++i)
+    for (size_t i = 0; i < (size_t) n; ++i)
     {
-        const auto word = columns[(size_t) i];
-        const float yLo = rowFor (orvo::ScopeTrace::minimumOf (word));
-        const float yHi = rowFor (orvo::ScopeTrace::maximumOf (word));
-        const float x = plotLeft + (float) i * plotWidth / (float) last;
-        xs[(size_t) i] = x;
-        mids[(size_t) i] = (yLo + yHi) * 0.5f;
-
         if (! asOutlines)
         {
-            envelope.startNewSubPath (x, yLo);
-            envelope.lineTo (x, yHi);
+            envelope.startNewSubPath (at.xs[i], at.lows[i]);
+            envelope.lineTo (at.xs[i], at.highs[i]);
         }
-        else if (yLo > yHi) // the minimum lies lower; a bar of no length covers nothing
+        else if (at.hasBar (i))
         {
-            envelope.addRectangle (x - 0.5f * envelopeWidth, yHi, envelopeWidth, yLo - yHi);
+            envelope.addRectangle (at.xs[i] - 0.5f * envelopeWidth, at.highs[i], envelopeWidth, at.lows[i] - at.highs[i]);
         }
     }
 
     if (asOutlines)
     {
-        CentreOutline (xs.data(), mids.data(), orvo::ScopeTrace::numPoints, centre);
+        CentreOutline (at.xs.data(), at.mids.data(), n, centre);
         return;
     }
 
-    centre.preallocateSpace (3 * orvo::ScopeTrace::numPoints);
-    centre.startNewSubPath (plotLeft, mids[0]);
-    for (int i = 1; i <= last; ++i)
-        centre.lineTo (xs[(size_t) i], mids[(size_t) i]);
+    centre.preallocateSpace (3 * n);
+    centre.startNewSubPath (plotLeft, at.mids[0]);
+    for (size_t i = 1; i < (size_t) n; ++i)
+        centre.lineTo (at.xs[i], at.mids[i]);
 }
+
+// The centre line's outline as device points, for DeviceRaster.
+struct DeviceOutline
+{
+    juce::AffineTransform toDevice;
+    std::vector<juce::Point<float>> points;
+
+    void preallocateSpace (int) {}
+    void startNewSubPath (float x, float y) { lineTo (x, y); }
+    void closeSubPath() {}
+    void lineTo (float x, float y)
+    {
+        toDevice.transformPoint (x, y);
+        points.push_back ({ x, y });
+    }
+};
 
 void plot (juce::Graphics& g, const TraceColumns& columns, juce::Colour c, int y, bool asOutlines)
 {
@@ -239,6 +273,44 @@ void drawTrace (juce::Graphics& g, const orvo::ScopeTrace& trace, int, juce::Str
 {
     drawTraceWindow (g, label, c, y);
     drawTracePlot (g, readColumns (trace), c, y);
+}
+
+void drawTracePlotOnPixels (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const TraceColumns& columns,
+                             juce::Colour c, int y, const juce::AffineTransform& toDevice)
+{
+    // Kept between plots so that their storage is reused; message thread only.
+    static DeviceRaster raster;
+    static DeviceOutline outline;
+
+    const auto t = rowOrigin (y).followedBy (toDevice);
+    const PlotGeometry at (columns);
+
+    // The bars as the filled plot's rectangles: corners as the framework's path keeps them.
+    // Upright sides stay upright only under a scale and a shift.
+    const bool upright = ! (std::abs (t.mat01) > 0.0f || std::abs (t.mat10) > 0.0f) && t.mat00 > 0.0f && t.mat11 > 0.0f;
+    raster.begin (window);
+    for (size_t i = 0; i < at.xs.size(); ++i)
+    {
+        if (! at.hasBar (i))
+            continue;
+        const float x1 = at.xs[i] - 0.5f * envelopeWidth, x2 = x1 + envelopeWidth;
+        const float y1 = at.highs[i], y2 = y1 + (at.lows[i] - at.highs[i]);
+        juce::Point<float> corners[] { { x1, y2 }, { x1, y1 }, { x2, y1 }, { x2, y2 } };
+        for (auto& p : corners)
+            t.transformPoint (p.x, p.y);
+        if (upright)
+            raster.addRectangle (corners[1].x, corners[1].y, corners[3].x, corners[3].y);
+        else
+            raster.addPolygon (corners, 4);
+    }
+    raster.fill (pixels, c.withAlpha ((juce::uint8) 0xcc));
+
+    outline.toDevice = t;
+    outline.points.clear();
+    CentreOutline (at.xs.data(), at.mids.data(), orvo::ScopeTrace::numPoints, outline);
+    raster.begin (window);
+    raster.addPolygon (outline.points.data(), (int) outline.points.size());
+    raster.fill (pixels, c);
 }
 
 juce::Rectangle<int> tracePlotArea (int y)

@@ -28,5 +28,12 @@ void drawTracePlot (juce::Graphics&, const TraceColumns&, juce::Colour, int y);
 // kept picture draws its plots this way; drawTracePlot is the reference.
 void drawTracePlotFilled (juce::Graphics&, const TraceColumns&, juce::Colour, int y);
 
+// The filled plot drawn straight onto device pixels, with the framework's own coverage
+// arithmetic (DeviceRaster): the same pixels as drawTracePlotFilled through toDevice.
+// pixels is the window of the device picture at `window` (device pixels, canvas coordinates
+// mapped by toDevice), holding what lies under the plot.
+void drawTracePlotOnPixels (const juce::Image::BitmapData& pixels, juce::Rectangle<int> window, const TraceColumns&,
+                            juce::Colour, int y, const juce::AffineTransform& toDevice);
+
 // The canvas area a plot can touch, for the row at y.
 juce::Rectangle<int> tracePlotArea (int y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -159,7 +160,6 @@ juce::RectangleList<int> StillLayer::staleArea (const juce::Graphics& g, juce::C
 void StillLayer::reset()
 {
     image = {};
-    scratch = {};
     drawnChildren.clear();
     looks.clear();
     seen.clear();
@@ -172,65 +172,10 @@ void StillLayer::copyOut (juce::Graphics& g, const juce::Image& source, juce::Re
                             false);
 }
 
-bool StillLayer::paintLook (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 look,
-                            const std::function<void (juce::Graphics&)>& draw)
-{
-    if (image.isNull())
-        return false;
-
-    const auto same = [&] (const KeptLook& k) { return k.look == look && k.area == area; };
-    const auto device = onImage (area);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setOpacity (1.0f);
-
-    if (auto kept = std::find_if (looks.begin(), looks.end(), same); kept != looks.end())
-    {
-        std::rotate (looks.begin(), kept, kept + 1);
-        copyOut (g, looks.front().image, device);
-        ++looksReused;
-        return true;
-    }
-
-    // A look seen once is only noted: when the looks do not come back (a glow that sweeps
-    // through its range), making images would only cost.
-    auto noted = std::find_if (seen.begin(), seen.end(), same);
-    if (noted == seen.end())
-    {
-        seen.insert (seen.begin(), { look, area, {} });
-        if (seen.size() > maxLooks)
-            seen.pop_back();
-        return false;
-    }
-    seen.erase (noted);
-
-    // The picture's pixels with the part drawn over them, on a canvas as large as the
-    // picture, so that the part is drawn through exactly the picture's own transform.
-    if (scratch.getBounds() != image.getBounds())
-        scratch = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
-    {
-        juce::Graphics mg (scratch);
-        mg.reduceClipRegion (device);
-        mg.drawImageAt (image, 0, 0);
-        mapping.applyTo (mg);
-        if (mg.reduceClipRegion (area))
-            draw (mg);
-    }
-    const auto made = scratch.getClippedImage (device).createCopy();
-    ++looksMade;
-
-    looks.insert (looks.begin(), { look, area, made });
-    if (looks.size() > maxLooks)
-        looks.pop_back();
-
-    copyOut (g, made, device);
-    return true;
-}
-
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
                         const Children& children)
 {
+    partsOnPicture = 0;
     Mapping now;
     if (! mappingFor (g, canvas, now))
     {
@@ -286,27 +231,114 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
     g.setOpacity (1.0f);
     const auto toCanvas = mapping.toImage.inverted();
     for (auto& piece : pieces)
-        if (g.clipRegionIntersects (piece.canvas))
-            g.drawImageTransformed (image.getClippedImage (piece.device),
-                                    juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
-                                        .followedBy (toCanvas),
-                                    false);
+    {
+        if (! g.clipRegionIntersects (piece.canvas))
+            continue;
+
+        if (piece.part >= 0)
+        {
+            copyOutWithPart (g, piece, values);
+            partsOnPicture |= 1 << piece.part;
+            continue;
+        }
+
+        g.drawImageTransformed (image.getClippedImage (piece.device),
+                                juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
+                                    .followedBy (toCanvas),
+                                false);
+    }
+}
+
+void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const FaceplateValues& values)
+{
+    const auto look = livePartLook (values, piece.part);
+    const auto area = livePartArea (piece.part);
+    const auto same = [&] (const KeptLook& k) { return k.look == *look && k.area == area; };
+
+    if (look)
+    {
+        if (auto kept = std::find_if (looks.begin(), looks.end(), same); kept != looks.end())
+        {
+            std::rotate (looks.begin(), kept, kept + 1);
+            copyOut (g, looks.front().image, piece.device);
+            ++looksReused;
+            return;
+        }
+    }
+
+    // The picture's pixels under the part, the part drawn into them, out in one copy.
+    {
+        const juce::Image::BitmapData from (image, piece.device.getX(), piece.device.getY(), piece.device.getWidth(),
+                                            piece.device.getHeight());
+        const juce::Image::BitmapData to (piece.tile, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
+        livePixels.paint (to, piece.device, values, piece.part, mapping.toImage);
+    }
+
+    // A look seen once is only noted: when the looks do not come back (a glow that sweeps
+    // through its range), keeping images would only cost.
+    if (look)
+    {
+        if (auto noted = std::find_if (seen.begin(), seen.end(), same); noted != seen.end())
+        {
+            seen.erase (noted);
+            looks.insert (looks.begin(), { *look, area, piece.tile.createCopy() });
+            if (looks.size() > maxLooks)
+                looks.pop_back();
+            ++looksMade;
+        }
+        else
+        {
+            seen.insert (seen.begin(), { *look, area, {} });
+            if (seen.size() > maxLooks)
+                seen.pop_back();
+        }
+    }
+
+    copyOut (g, piece.tile, piece.device);
 }
 
 void StillLayer::cutIntoPieces()
 {
     // The live parts' areas, then the rest of the picture between them: disjoint device
-    // rectangles, so that no pixel is copied twice.
-    juce::RectangleList<int> live;
+    // rectangles, so that no pixel is copied twice. A part that draws onto device pixels
+    // gets a piece of its own when no other part's pixels reach into it.
+    std::vector<juce::Rectangle<int>> areas;
     for (int part = 0; part < numLiveParts; ++part)
-        live.add (onImage (livePartArea (part)));
-
-    juce::RectangleList<int> rest (image.getBounds());
-    rest.subtract (live);
+        areas.push_back (onImage (livePartArea (part)));
 
     const auto toCanvas = mapping.toImage.inverted();
+    const auto canvasOf = [&] (juce::Rectangle<int> r)
+    {
+        return r.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer().expanded (1);
+    };
+
     pieces.clear();
+    juce::RectangleList<int> live;
+    for (int part = 0; part < numLiveParts; ++part)
+    {
+        bool alone = livePartDrawsOnPixels (part) && ! areas[(size_t) part].isEmpty();
+        for (int other = 0; other < numLiveParts && alone; ++other)
+            alone = other == part || ! areas[(size_t) other].intersects (areas[(size_t) part]);
+
+        if (! alone)
+        {
+            live.add (areas[(size_t) part]);
+            continue;
+        }
+
+        const auto device = areas[(size_t) part];
+        pieces.push_back ({ device, canvasOf (device), part,
+                            juce::Image (image.getFormat(), device.getWidth(), device.getHeight(), false) });
+    }
+
+    juce::RectangleList<int> rest (image.getBounds());
+    for (auto& piece : pieces)
+        rest.subtract (piece.device);
+    rest.subtract (live);
+
     for (const auto* list : { &live, &rest })
         for (auto& r : *list)
-            pieces.push_back ({ r, r.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer().expanded (1) });
+            pieces.push_back ({ r, canvasOf (r), -1, {} });
 }

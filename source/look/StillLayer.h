@@ -5,7 +5,6 @@
 #include "Faceplate.h"
 #include "ZevLnF.h"
 
-#include <functional>
 #include <vector>
 
 // The panel's still picture: the faceplate's still layer with the bodies of the knobs on
@@ -27,18 +26,17 @@ public:
     // Draws the still picture of the canvas component into its own paint context.
     void paint (juce::Graphics&, juce::Component& canvas, const FaceplateValues&, const Children&);
 
+    // The live parts (a bit each, by index) that the last paint drew into the picture's
+    // pixels as it copied them out (livePartDrawsOnPixels): the caller leaves them out.
+    int getPartsOnPicture() const noexcept { return partsOnPicture; }
+
     // Forgets the picture; the next paint draws it afresh.
     void reset();
 
-    // A live part with few looks, over the picture in canvas area: a look that comes back
-    // soon is kept as an image of the finished pixels (the picture with the part drawn
-    // over it) and copied out 1:1 when it comes back. Returns false when the caller is to
-    // draw the part itself: the look was seen for the first time lately, or there is no
-    // picture. The clip must already be reduced to the area. Kept looks go whenever any of
-    // the picture is redrawn.
-    bool paintLook (juce::Graphics&, juce::Rectangle<int> area, juce::uint64 look,
-                    const std::function<void (juce::Graphics&)>& draw);
-
+    // A part with few looks (livePartLook) that goes out with the picture keeps a look that
+    // comes back soon as the finished pixels of its piece, copied out 1:1 when it comes
+    // back; a look seen once is only noted. Kept looks go whenever any of the picture is
+    // redrawn.
     // How many looks were made into images, and how many were copied out (for tests).
     int getNumLooksMade() const noexcept    { return looksMade; }
     int getNumLooksReused() const noexcept  { return looksReused; }
@@ -68,10 +66,13 @@ private:
     juce::Rectangle<int> onImage (juce::Rectangle<int> canvasArea) const;
     void cutIntoPieces();
 
-    // A piece of the picture: its device pixels, and a canvas area that holds them.
+    // A piece of the picture: its device pixels, and a canvas area that holds them. A piece
+    // that is a live part's own goes out with the part drawn into it, through its tile.
     struct Piece
     {
         juce::Rectangle<int> device, canvas;
+        int part = -1;
+        juce::Image tile;
     };
 
     juce::Image image;
@@ -87,11 +88,13 @@ private:
         juce::Image image; // empty while the look has been seen only once
     };
     std::vector<KeptLook> looks, seen; // most recent first
-    juce::Image scratch;               // where a look is made
     static constexpr size_t maxLooks = 64;
     int looksMade = 0, looksReused = 0;
     void copyOut (juce::Graphics&, const juce::Image&, juce::Rectangle<int> device) const;
     int redraws = 0;
+    int partsOnPicture = 0;
+    LivePixels livePixels;
+    void copyOutWithPart (juce::Graphics&, Piece&, const FaceplateValues&);
 };
 
 // The still picture drawn straight into a context in canvas coordinates: the faceplate's

@@ -368,10 +368,7 @@ void OrvoPanel::paint (juce::Graphics& g)
     }
 
     still.paint (g, *this, shown, onPlate);
-    paintFaceplateLive (g, shown, [this] (juce::Graphics& lg, int part, juce::uint64 look)
-    {
-        return still.paintLook (lg, livePartArea (part), look, [this, part] (juce::Graphics& mg) { paintLivePart (mg, shown, part); });
-    });
+    paintFaceplateLive (g, shown, nullptr, still.getPartsOnPicture());
 }
 
 void OrvoPanel::place (int index, juce::Rectangle<int> r)
