@@ -3,23 +3,26 @@
 # dummy driver under Xvfb, a sine from jack_simple_client into both inputs, per-thread
 # CPU read from /proc over a window after a warm-up.
 #
-#   bash bench/panel-in-jalv.sh [--bundle DIR] [--idle] [--generic-ui] [--seconds N] [--runs N]
+#   bash bench/panel-in-jalv.sh [--bundle DIR] [--idle] [--generic-ui] [--seconds N] [--runs N] [--xtrace]
 #
 # --bundle  the ORVO.lv2 folder (default: build/ORVO_artefacts/Release/LV2/ORVO.lv2)
 # --idle    no sine connected
 # --generic-ui  jalv's own controls instead of ORVO's panel (the host's share)
 # --threads every thread that ran, not only the busiest
-# Needs: apt-get install jalv jackd2 xvfb
+# --xtrace  also count, per X connection of jalv, the requests and events per second by type
+#           over the same window (jalv then talks to Xvfb through xtrace, which costs it a little)
+# Needs: apt-get install jalv jackd2 xvfb (and xtrace for --xtrace)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bundle="$root/build/ORVO_artefacts/Release/LV2/ORVO.lv2"
-idle=0 threads=0 generic=() seconds=10 warmup=4 runs=1
+idle=0 threads=0 generic=() seconds=10 warmup=4 runs=1 trace=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --bundle) bundle="$(cd "$2" && pwd)"; shift ;;
     --idle) idle=1 ;;
     --generic-ui) generic=(-g) ;;
     --threads) threads=1 ;;
+    --xtrace) trace=1 ;;
     --seconds) seconds="$2"; shift ;;
     --warmup) warmup="$2"; shift ;;
     --runs) runs="$2"; shift ;;
@@ -41,6 +44,12 @@ Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pi
 export JACK_DEFAULT_SERVER="orvo-bench-$$" JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 & pids+=($!)
 mkdir -p "$work/lv2" "$work/home"
+jalv_display="$display"
+if [ "$trace" = 1 ]; then
+  # xtrace's first lines (the connection setup) are huge: the log is only ever cut and counted
+  jalv_display=":$(( ${display#:} + 400 ))"
+  xtrace -k -n -d "$display" -D "$jalv_display" -o "$work/xtrace.log" >/dev/null 2>&1 & pids+=($!)
+fi
 ln -s "$bundle" "$work/lv2/ORVO.lv2"
 sleep 1.5
 
@@ -63,7 +72,7 @@ cpu_of() { # pid -> "tid cpu-time comm" per thread
 }
 
 for run in $(seq 1 "$runs"); do
-  HOME="$work/home" LV2_PATH="$work/lv2" DISPLAY="$display" \
+  HOME="$work/home" LV2_PATH="$work/lv2" DISPLAY="$jalv_display" \
     jalv.gtk3 "${generic[@]}" https://kworbix.audio/plugins/orvo >"$work/jalv.log" 2>&1 &
   jalv=$!; pids+=($jalv)
   for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q "^ORVO:" && break; sleep 0.2; done
@@ -76,13 +85,25 @@ for run in $(seq 1 "$runs"); do
   fi
   sleep "$warmup"
   cpu_of "$jalv" > "$work/a"
+  [ "$trace" = 1 ] && from=$(wc -l < "$work/xtrace.log")
   sleep "$seconds"
   cpu_of "$jalv" > "$work/b"
+  [ "$trace" = 1 ] && to=$(wc -l < "$work/xtrace.log")
   awk -v hz="$per_second" -v secs="$seconds" -v run="$run" -v each="$threads" '
     NR == FNR { a[$1] = $2; next }
     { d = ($2 - a[$1]) * 100 / hz / secs; total += d; if (each && d > 0) printf "  %-20s %.2f %%\n", $3, d; if (d > best) { best = d; name = $3 } }
     END { printf "run %d: busiest thread %.2f %% (%s), whole process %.2f %%\n", run, best, name, total }' \
     "$work/a" "$work/b"
+  if [ "$trace" = 1 ]; then
+    # Lines look like "002:<:0a1f: 40: MIT-SHM-Request(130,3): PutImage ..." for requests and
+    # "002:>:0a1f: Event Expose(12) ..." for events; replies are not counted.
+    sed -n "$((from + 1)),${to}p" "$work/xtrace.log" | awk -v secs="$seconds" '
+      $0 ~ /^[0-9]+:<:/ { split($0, f, ":"); n = split($0, w, " "); key = f[1] " request " w[3] " " w[4] }
+      $0 ~ /^[0-9]+:>:.* Event / { split($0, f, ":"); sub(/.* Event /, ""); sub(/\(.*/, ""); key = f[1] " event " $0 }
+      key != "" { count[key]++; key = "" }
+      END { if (length(count) == 0) print "  X traffic: none"
+            for (k in count) printf "  X connection %s: %.1f /s\n", k, count[k] / secs }' | sort
+  fi
   kill "$jalv" 2>/dev/null || true
   pkill -f "jack_simple_client" -P $$ 2>/dev/null || true
   wait "$jalv" 2>/dev/null || true
