@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 using namespace enginetest;
 
 TEST (EngineAnalysis, TracePacking)
@@ -23,6 +28,53 @@ TEST (EngineAnalysis, TracePacking)
         EXPECT_EQ (orvo::ScopeTrace::maximumOf (point), c.hi);
         EXPECT_EQ (trace.writePos.load(), 1);
         EXPECT_EQ (trace.points[1].load(), 0u);
+    }
+}
+
+// Pushes of whole runs of samples, split anywhere, give the points one push per sample gives
+// (the column's extremes of the samples as they come, non-finite ones as 0).
+TEST (EngineAnalysis, TraceRunsSplitAnywhere)
+{
+    std::vector<float> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back (1.3f * std::sin (0.037f * (float) i) * std::cos (0.0041f * (float) i));
+    samples[17] = std::nanf ("");
+    samples[400] = std::numeric_limits<float>::infinity();
+    samples[401] = -std::numeric_limits<float>::infinity();
+
+    for (int decimation : { 1, 9, 375 })
+    {
+        // The points as the description forms them, sample by sample.
+        std::vector<uint32_t> expected;
+        float lo = 1.0f, hi = -1.0f;
+        int count = 0;
+        for (float v : samples)
+        {
+            v = std::isfinite (v) ? v : 0.0f;
+            lo = std::min (lo, v);
+            hi = std::max (hi, v);
+            if (++count >= decimation)
+            {
+                expected.push_back (((uint32_t) (uint16_t) orvo::ScopeTrace::pack (hi) << 16)
+                                    | (uint16_t) orvo::ScopeTrace::pack (lo));
+                lo = 1.0f;
+                hi = -1.0f;
+                count = 0;
+            }
+        }
+
+        for (int run : { 1, 7, 64, 512, 3000 })
+        {
+            orvo::ScopeTrace trace;
+            trace.reset (decimation);
+            for (size_t from = 0; from < samples.size(); from += (size_t) run)
+                trace.push (samples.data() + from, (int) std::min ((size_t) run, samples.size() - from));
+            ASSERT_EQ (trace.writePos.load(), (int32_t) expected.size()) << decimation << ", runs of " << run;
+            const size_t first = expected.size() > 256 ? expected.size() - 256 : 0;
+            for (size_t i = first; i < expected.size(); ++i)
+                EXPECT_EQ (trace.points[i & 255].load(), expected[i]) << decimation << ", runs of " << run << ", point " << i;
+            EXPECT_EQ (trace.count, (int) (samples.size() % (size_t) decimation));
+        }
     }
 }
 

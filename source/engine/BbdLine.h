@@ -132,12 +132,26 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 
 // The per-sample steps, inline: the block loop runs them for every sample.
 
-inline float BbdLine::overloadStep (float x, float sr) noexcept
+// The envelope's rise and fall per sample, rate / sampleRate: taken once, so that no division
+// waits in the envelope's chain from sample to sample.
+struct EnvelopeRates
+{
+    float rise, fall;
+    explicit EnvelopeRates (float sr) noexcept : rise (520.0f / sr), fall (9.0f / sr) {}
+};
+
+// overloadStep on an envelope that a caller keeps in a register over many samples.
+inline float overloadStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
 {
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
-    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
-    inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
-    return std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
+    const float rate = std::abs (x) > envelope ? rates.rise : rates.fall;
+    envelope += (std::abs (x) - envelope) * rate;
+    return std::clamp ((envelope - 0.65f) * 1.6f, 0.0f, 1.0f);
+}
+
+inline float BbdLine::overloadStep (float x, float sr) noexcept
+{
+    return overloadStepOn (inputEnvelope, x, EnvelopeRates (sr));
 }
 
 inline BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
