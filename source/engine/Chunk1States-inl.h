@@ -84,17 +84,20 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
     limited (dryLanes[1], 8.0f);
     limited (cv, 1.0f);
 
-    // The chains' states in locals for the chunk: kept in the engine, each step would wait
-    // for its own store to come back from memory, since the lanes' stores might alias it.
+    // The chains' states in locals for the chunk: kept in the engine (or the analysis' running
+    // means), each step would wait for its own store to come back from memory, since the
+    // lanes' stores might alias it.
     Modulation oscillators = modulation;
     Random random = e.random;
     float envelopes[2] = { e.lines[0].inputEnvelope, e.lines[1].inputEnvelope };
     const EnvelopeRates envelopeRates (sampleRate);
+    auto means = *running;
+    const float (*const lastPairs)[2] = lastOut;
     for (int m = 0; m < count; ++m)
     {
         auto& s = q[m];
         if (m < lastCount)
-            running->step (lastOut[m][0], lastOut[m][1]);
+            means.step (lastPairs[m][0], lastPairs[m][1]);
         if (! resting)
         {
             for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
@@ -128,6 +131,7 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
     e.random = random;
     for (int ch = 0; ch < 2; ++ch)
         e.lines[ch].inputEnvelope = envelopes[ch];
+    *running = means;
     stepLastOutputs (count, lastCount);
     lastCount = 0;
 }

@@ -39,7 +39,7 @@ void runAll (ValveCall* calls, int count, const orvo::Controls& c, float sampleR
 // each sample's inputs and drives per valve, its smoothed controls, and the results.
 struct ValveRun
 {
-    static constexpr int maxSamples = 16, maxValves = 4;
+    static constexpr int maxSamples = 64, maxValves = 4;
     float x[maxSamples][maxValves];
     float drive[maxSamples][maxValves];
     float bias[maxSamples], warmth[maxSamples], tubeMix[maxSamples], trim[maxSamples];
