@@ -187,13 +187,19 @@ inline void BbdLine::glideDelayBy (float target, float coefficient) noexcept
     lastDelayTarget = target;
 }
 
-inline void BbdLine::stepClock (Timing& t) noexcept
+// stepClock on a clock phase that a caller keeps in a register over many samples.
+inline void stepClockOn (float& clockPhase, BbdLine::Timing& t) noexcept
 {
     // Clock edge, placed between this sample and the last one.
     clockPhase += t.inc;
     t.edge = clockPhase >= 1.0f;
     clockPhase = t.edge ? clockPhase - 1.0f : clockPhase;   // a blend: edges follow no pattern a predictor learns
     t.clockPhase = clockPhase;
+}
+
+inline void BbdLine::stepClock (Timing& t) noexcept
+{
+    stepClockOn (clockPhase, t);
 }
 
 inline BbdLine::Timing BbdLine::clockTiming (const WriteArgs& a) noexcept

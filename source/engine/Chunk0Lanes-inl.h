@@ -174,8 +174,7 @@ struct Ahead
     using Pairs = float[chunkSize][2];
     HWY_ALIGN Pairs filterIn {};   // the overload stage's output: x + k (saturated - x)
     HWY_ALIGN Pairs gainPairs {}, tonePairs {}, noisePairs {};
-    HWY_ALIGN Pairs clockCoefficients {}, clockSteps {}, clockPhases {};
-    HWY_ALIGN int32_t clockEdges[chunkSize][2] {};   // all bits set at a clock edge
+    HWY_ALIGN Pairs clockCoefficients {}, clockSteps {};
     HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
     HWY_ALIGN float cv[chunkSize] {};                     // limited to -1 .. +1
     HWY_ALIGN float shValue[chunkSize] {}, baseDelay[chunkSize] {}, modNow[chunkSize] {};
