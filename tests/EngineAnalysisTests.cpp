@@ -1,6 +1,7 @@
 #include "EngineHarness.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -188,4 +189,32 @@ TEST (EngineAnalysis, TracesFollowTheOutputAndModulation)
         EXPECT_EQ (orvo::ScopeTrace::maximumOf (trace.points[(size_t) point].load()), orvo::ScopeTrace::pack (*hi));
     }
     EXPECT_EQ (rig.engine.analysis.modTrace.writePos.load(), 0); // 375 samples per point
+}
+
+// The block loop feeds the output scope in vector lanes, columns straddling vectors, chunks
+// and blocks: on every target its points are those the trace gathers sample by sample.
+TEST (EngineAnalysis, OutputTraceInLanesOnEveryTarget)
+{
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        for (int blockSize : { 37, 512 })
+        {
+            Rig rig;
+            const auto out = rig.run (busySignal (5000, 0), blockSize);
+            orvo::ScopeTrace expected;
+            expected.reset (rig.engine.analysis.outputTrace.decimation);
+            expected.push (out.left.data(), (int) out.left.size());
+
+            const auto& trace = rig.engine.analysis.outputTrace;
+            ASSERT_EQ (trace.writePos.load(), expected.writePos.load()) << hwy::TargetName (target);
+            for (size_t i = 0; i < orvo::ScopeTrace::numPoints; ++i)
+                EXPECT_EQ (trace.points[i].load(), expected.points[i].load()) << hwy::TargetName (target) << ", blocks of " << blockSize << ", slot " << i;
+            EXPECT_EQ (trace.count, expected.count);
+            EXPECT_EQ (orvo::ScopeTrace::pack (trace.lo), orvo::ScopeTrace::pack (expected.lo));
+            EXPECT_EQ (orvo::ScopeTrace::pack (trace.hi), orvo::ScopeTrace::pack (expected.hi));
+            EXPECT_EQ (rig.engine.analysis.modTrace.writePos.load(), 13) << hwy::TargetName (target);   // 375 samples per point
+        }
+    }
+    hwy::SetSupportedTargetsForTest (0);
 }

@@ -30,8 +30,7 @@ void ScopeTrace::push (float v) noexcept
 
 void ScopeTrace::push (const float* values, int numValues) noexcept
 {
-    // A column at a time: its samples' extremes in a tight loop, then one point. Only the
-    // store that raises writePos needs to order: it publishes the point stored before it.
+    // A column at a time: its samples' extremes in a tight loop, then one point.
     const float finiteLimit = std::numeric_limits<float>::infinity();
     float low = lo, high = hi;
     int gathered = count;
@@ -47,10 +46,7 @@ void ScopeTrace::push (const float* values, int numValues) noexcept
         }
         if (gathered >= decimation)
         {
-            const auto packed = ((uint32_t) (uint16_t) pack (high) << 16) | ((uint32_t) (uint16_t) pack (low));
-            const auto pos = writePos.load (std::memory_order_relaxed);
-            points[pos & (numPoints - 1)].store (packed, std::memory_order_relaxed);
-            writePos.store ((int32_t) ((uint32_t) pos + 1u), std::memory_order_release); // wraps after days of audio, never overflows
+            storePoint (low, high);
             gathered = 0;
             low = 1.0f;
             high = -1.0f;
@@ -59,6 +55,18 @@ void ScopeTrace::push (const float* values, int numValues) noexcept
     lo = low;
     hi = high;
     count = gathered;
+}
+
+void ScopeTrace::storePoint (float low, float high) noexcept
+{
+    // Only the store that raises writePos needs to order: it publishes the point stored before it.
+    const auto packed = ((uint32_t) (uint16_t) pack (high) << 16) | ((uint32_t) (uint16_t) pack (low));
+    const auto pos = writePos.load (std::memory_order_relaxed);
+    points[pos & (numPoints - 1)].store (packed, std::memory_order_relaxed);
+    writePos.store ((int32_t) ((uint32_t) pos + 1u), std::memory_order_release); // wraps after days of audio, never overflows
+    count = 0;
+    lo = 1.0f;
+    hi = -1.0f;
 }
 
 } // namespace orvo
