@@ -81,6 +81,21 @@ HWY_INLINE float peakOf (const float* values, int count, float peak) noexcept
     return hn::GetLane (hn::MaxOfLanes (d, highest));
 }
 
+// The smallest of values[from .. to); values is aligned and holds whole vectors.
+HWY_INLINE float lowestIn (const float* values, int from, int to) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const auto none = hn::Set (d, std::numeric_limits<float>::infinity());
+    auto lowest = none;
+    for (int i = from - from % lanes; i < to; i += lanes)
+    {
+        const auto taken = hn::AndNot (hn::FirstN (d, (size_t) std::max (0, from - i)), hn::FirstN (d, (size_t) (to - i)));
+        lowest = hn::Min (lowest, hn::IfThenElse (taken, hn::Load (d, values + i), none));
+    }
+    return hn::GetLane (hn::MinOfLanes (d, lowest));
+}
+
 // ScopeTrace::push of values[0 .. count) in lanes, a column at a time: the column's samples
 // that a vector holds are masked in, and its extremes taken across the lanes at the end (the
 // order in which samples meet does not change them; a zero's sign packs alike). values is

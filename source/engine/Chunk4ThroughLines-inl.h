@@ -196,15 +196,21 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
     bool firstWritten = false;   // whether the group's first write was stored with the last group's
     for (int first = 0; first < count;)
     {
-        int group = 1;
-        float nearest = a.nearest[first];
-        while (group < maxGroup && first + group < count)
+        // When no read of the samples left comes closer than all of them but one, they make
+        // one group, as the search below would find; else it looks sample by sample.
+        int group = std::min (maxGroup, count - first);
+        if (lowestIn (a.nearest, first, first + group) < (float) (group + 1))
         {
-            const float closer = std::min (nearest, a.nearest[first + group]);
-            if (closer < (float) (group + 2))
-                break;
-            nearest = closer;
-            ++group;
+            group = 1;
+            float nearest = a.nearest[first];
+            while (group < maxGroup && first + group < count)
+            {
+                const float closer = std::min (nearest, a.nearest[first + group]);
+                if (closer < (float) (group + 2))
+                    break;
+                nearest = closer;
+                ++group;
+            }
         }
 
         if (! firstWritten)
