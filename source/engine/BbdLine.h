@@ -121,6 +121,19 @@ struct LineStore
         data[writeIndex] = sample;
         writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
     }
+
+    // storeSample of pairs[0 .. count)[channel] in turn, in runs up to the ring's end.
+    void storeSamples (const float (*pairs)[2], int channel, int count) noexcept
+    {
+        for (int i = 0; i < count;)
+        {
+            const int run = std::min (count - i, length - writeIndex);
+            for (int j = 0; j < run; ++j)
+                data[writeIndex + j] = pairs[i + j][channel];
+            i += run;
+            writeIndex = writeIndex + run < length ? writeIndex + run : 0;
+        }
+    }
 };
 
 // The mode's longest delay: 10 ms in "Flanger", else 200 or 20 ms by range.

@@ -269,9 +269,8 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
                 filters.filter (a, first + m + 1, k.crossReturn, stored[writes++]);
         }
         tanhOf (&stored[0][0], 2 * writes);
-        for (int w = 0; w < writes; ++w)
-            for (int ch = 0; ch < 2; ++ch)
-                stores[ch].storeSample (stored[w][ch]);
+        for (int ch = 0; ch < 2; ++ch)
+            stores[ch].storeSamples (stored, ch, writes);
 
         firstWritten = writes == group;
         first += group;
