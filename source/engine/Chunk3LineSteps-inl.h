@@ -90,9 +90,26 @@ inline void Ahead::lineSteps (int count) noexcept
         hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
     }
 
-    tanhOf (&saturated[0][0], 2 * count);
+    // Without overload (k = 0) on any sample, x + k (saturated - x) adds a zero to x, which
+    // leaves a non-zero x as it is: the saturated copies are then not needed.
+    bool untouched = true;
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto live = hn::FirstN (d, (size_t) count - i);
+            const auto plain = hn::And (hn::Eq (hn::Load (d, overload[ch] + i), hn::Zero (d)),
+                                        hn::Ne (hn::Load (d, x[ch] + i), hn::Zero (d)));
+            untouched = untouched && hn::AllTrue (d, hn::Or (plain, hn::Not (live)));
+        }
+    if (! untouched)
+        tanhOf (&saturated[0][0], 2 * count);
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
+        if (untouched)
+        {
+            hn::StoreInterleaved2 (hn::Load (d, x[0] + i), hn::Load (d, x[1] + i), d, &filterIn[i][0]);
+            continue;
+        }
         hn::Vec<decltype (d)> s0, s1;
         hn::LoadInterleaved2 (d, &saturated[i][0], s0, s1);
         const auto y = [&] (int ch, hn::Vec<decltype (d)> sat)
