@@ -153,13 +153,19 @@ struct EnvelopeRates
     explicit EnvelopeRates (float sr) noexcept : rise (520.0f / sr), fall (9.0f / sr) {}
 };
 
-// overloadStep on an envelope that a caller keeps in a register over many samples.
-inline float overloadStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
+// The envelope's step of overloadStep, on an envelope that a caller keeps in a register over
+// many samples; gives the overload amount before its limits, (envelope - 0.65) 1.6, never -0.
+inline float envelopeStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
 {
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
     const float rate = std::abs (x) > envelope ? rates.rise : rates.fall;
     envelope += (std::abs (x) - envelope) * rate;
-    return std::clamp ((envelope - 0.65f) * 1.6f, 0.0f, 1.0f);
+    return (envelope - 0.65f) * 1.6f;
+}
+
+inline float overloadStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
+{
+    return std::clamp (envelopeStepOn (envelope, x, rates), 0.0f, 1.0f);
 }
 
 inline float BbdLine::overloadStep (float x, float sr) noexcept

@@ -121,9 +121,14 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
         {
             const float in = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
             x[ch][m] = in;
-            overload[ch][m] = overloadStepOn (envelopes[ch], in, envelopeRates);
+            overload[ch][m] = envelopeStepOn (envelopes[ch], in, envelopeRates);
         }
     }
+    // The overload amounts limited to 0 .. 1 in lanes, as overloadStepOn limits them: in the
+    // loop the compiler branches there, and an envelope near 0.65 defeats the predictor.
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
+            hn::Store (hn::Min (hn::Max (hn::Load (dc, overload[ch] + m), hn::Zero (dc)), hn::Set (dc, 1.0f)), dc, overload[ch] + m);
     modulation.lfoPhase = oscillators.lfoPhase;
     modulation.fastPhase = oscillators.fastPhase;
     modulation.shValue = oscillators.shValue;
