@@ -1,6 +1,12 @@
 #include "EngineHarness.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace enginetest;
 
@@ -23,6 +29,53 @@ TEST (EngineAnalysis, TracePacking)
         EXPECT_EQ (orvo::ScopeTrace::maximumOf (point), c.hi);
         EXPECT_EQ (trace.writePos.load(), 1);
         EXPECT_EQ (trace.points[1].load(), 0u);
+    }
+}
+
+// Pushes of whole runs of samples, split anywhere, give the points one push per sample gives
+// (the column's extremes of the samples as they come, non-finite ones as 0).
+TEST (EngineAnalysis, TraceRunsSplitAnywhere)
+{
+    std::vector<float> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back (1.3f * std::sin (0.037f * (float) i) * std::cos (0.0041f * (float) i));
+    samples[17] = std::nanf ("");
+    samples[400] = std::numeric_limits<float>::infinity();
+    samples[401] = -std::numeric_limits<float>::infinity();
+
+    for (int decimation : { 1, 9, 375 })
+    {
+        // The points as the description forms them, sample by sample.
+        std::vector<uint32_t> expected;
+        float lo = 1.0f, hi = -1.0f;
+        int count = 0;
+        for (float v : samples)
+        {
+            v = std::isfinite (v) ? v : 0.0f;
+            lo = std::min (lo, v);
+            hi = std::max (hi, v);
+            if (++count >= decimation)
+            {
+                expected.push_back (((uint32_t) (uint16_t) orvo::ScopeTrace::pack (hi) << 16)
+                                    | (uint16_t) orvo::ScopeTrace::pack (lo));
+                lo = 1.0f;
+                hi = -1.0f;
+                count = 0;
+            }
+        }
+
+        for (int run : { 1, 7, 64, 512, 3000 })
+        {
+            orvo::ScopeTrace trace;
+            trace.reset (decimation);
+            for (size_t from = 0; from < samples.size(); from += (size_t) run)
+                trace.push (samples.data() + from, (int) std::min ((size_t) run, samples.size() - from));
+            ASSERT_EQ (trace.writePos.load(), (int32_t) expected.size()) << decimation << ", runs of " << run;
+            const size_t first = expected.size() > 256 ? expected.size() - 256 : 0;
+            for (size_t i = first; i < expected.size(); ++i)
+                EXPECT_EQ (trace.points[i & 255].load(), expected[i]) << decimation << ", runs of " << run << ", point " << i;
+            EXPECT_EQ (trace.count, (int) (samples.size() % (size_t) decimation));
+        }
     }
 }
 
@@ -136,4 +189,32 @@ TEST (EngineAnalysis, TracesFollowTheOutputAndModulation)
         EXPECT_EQ (orvo::ScopeTrace::maximumOf (trace.points[(size_t) point].load()), orvo::ScopeTrace::pack (*hi));
     }
     EXPECT_EQ (rig.engine.analysis.modTrace.writePos.load(), 0); // 375 samples per point
+}
+
+// The block loop feeds the output scope in vector lanes, columns straddling vectors, chunks
+// and blocks: on every target its points are those the trace gathers sample by sample.
+TEST (EngineAnalysis, OutputTraceInLanesOnEveryTarget)
+{
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        for (int blockSize : { 37, 512 })
+        {
+            Rig rig;
+            const auto out = rig.run (busySignal (5000, 0), blockSize);
+            orvo::ScopeTrace expected;
+            expected.reset (rig.engine.analysis.outputTrace.decimation);
+            expected.push (out.left.data(), (int) out.left.size());
+
+            const auto& trace = rig.engine.analysis.outputTrace;
+            ASSERT_EQ (trace.writePos.load(), expected.writePos.load()) << hwy::TargetName (target);
+            for (size_t i = 0; i < orvo::ScopeTrace::numPoints; ++i)
+                EXPECT_EQ (trace.points[i].load(), expected.points[i].load()) << hwy::TargetName (target) << ", blocks of " << blockSize << ", slot " << i;
+            EXPECT_EQ (trace.count, expected.count);
+            EXPECT_EQ (orvo::ScopeTrace::pack (trace.lo), orvo::ScopeTrace::pack (expected.lo));
+            EXPECT_EQ (orvo::ScopeTrace::pack (trace.hi), orvo::ScopeTrace::pack (expected.hi));
+            EXPECT_EQ (rig.engine.analysis.modTrace.writePos.load(), 13) << hwy::TargetName (target);   // 375 samples per point
+        }
+    }
+    hwy::SetSupportedTargetsForTest (0);
 }

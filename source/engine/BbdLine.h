@@ -121,6 +121,19 @@ struct LineStore
         data[writeIndex] = sample;
         writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
     }
+
+    // storeSample of pairs[0 .. count)[channel] in turn, in runs up to the ring's end.
+    void storeSamples (const float (*pairs)[2], int channel, int count) noexcept
+    {
+        for (int i = 0; i < count;)
+        {
+            const int run = std::min (count - i, length - writeIndex);
+            for (int j = 0; j < run; ++j)
+                data[writeIndex + j] = pairs[i + j][channel];
+            i += run;
+            writeIndex = writeIndex + run < length ? writeIndex + run : 0;
+        }
+    }
 };
 
 // The mode's longest delay: 10 ms in "Flanger", else 200 or 20 ms by range.
@@ -132,12 +145,32 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 
 // The per-sample steps, inline: the block loop runs them for every sample.
 
-inline float BbdLine::overloadStep (float x, float sr) noexcept
+// The envelope's rise and fall per sample, rate / sampleRate: taken once, so that no division
+// waits in the envelope's chain from sample to sample.
+struct EnvelopeRates
+{
+    float rise, fall;
+    explicit EnvelopeRates (float sr) noexcept : rise (520.0f / sr), fall (9.0f / sr) {}
+};
+
+// The envelope's step of overloadStep, on an envelope that a caller keeps in a register over
+// many samples; gives the overload amount before its limits, (envelope - 0.65) 1.6, never -0.
+inline float envelopeStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
 {
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
-    const float rate = std::abs (x) > inputEnvelope ? 520.0f : 9.0f;
-    inputEnvelope += (std::abs (x) - inputEnvelope) * rate / sr;
-    return std::clamp ((inputEnvelope - 0.65f) * 1.6f, 0.0f, 1.0f);
+    const float rate = std::abs (x) > envelope ? rates.rise : rates.fall;
+    envelope += (std::abs (x) - envelope) * rate;
+    return (envelope - 0.65f) * 1.6f;
+}
+
+inline float overloadStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
+{
+    return std::clamp (envelopeStepOn (envelope, x, rates), 0.0f, 1.0f);
+}
+
+inline float BbdLine::overloadStep (float x, float sr) noexcept
+{
+    return overloadStepOn (inputEnvelope, x, EnvelopeRates (sr));
 }
 
 inline BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept
@@ -173,13 +206,19 @@ inline void BbdLine::glideDelayBy (float target, float coefficient) noexcept
     lastDelayTarget = target;
 }
 
-inline void BbdLine::stepClock (Timing& t) noexcept
+// stepClock on a clock phase that a caller keeps in a register over many samples.
+inline void stepClockOn (float& clockPhase, BbdLine::Timing& t) noexcept
 {
     // Clock edge, placed between this sample and the last one.
     clockPhase += t.inc;
     t.edge = clockPhase >= 1.0f;
     clockPhase = t.edge ? clockPhase - 1.0f : clockPhase;   // a blend: edges follow no pattern a predictor learns
     t.clockPhase = clockPhase;
+}
+
+inline void BbdLine::stepClock (Timing& t) noexcept
+{
+    stepClockOn (clockPhase, t);
 }
 
 inline BbdLine::Timing BbdLine::clockTiming (const WriteArgs& a) noexcept

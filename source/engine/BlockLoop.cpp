@@ -91,8 +91,8 @@ static void runSamplesFor (Engine& e, const Controls& snap, const BlockConstants
             copyFloats (secondOut, block.outR + from, count);
             peaks.outR = peakOf (secondOut, count, peaks.outR);
         }
-        e.analysis.outputTrace.push (written, count);
-        e.analysis.modTrace.push (ahead.modNow, count);
+        pushToTrace (e.analysis.outputTrace, written, count);
+        pushToTrace (e.analysis.modTrace, ahead.modNow, count);
 
         ahead.finish (count);
         ahead.lastOut = out;

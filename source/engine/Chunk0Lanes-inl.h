@@ -81,6 +81,60 @@ HWY_INLINE float peakOf (const float* values, int count, float peak) noexcept
     return hn::GetLane (hn::MaxOfLanes (d, highest));
 }
 
+// The smallest of values[from .. to); values is aligned and holds whole vectors.
+HWY_INLINE float lowestIn (const float* values, int from, int to) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const auto none = hn::Set (d, std::numeric_limits<float>::infinity());
+    auto lowest = none;
+    for (int i = from - from % lanes; i < to; i += lanes)
+    {
+        const auto taken = hn::AndNot (hn::FirstN (d, (size_t) std::max (0, from - i)), hn::FirstN (d, (size_t) (to - i)));
+        lowest = hn::Min (lowest, hn::IfThenElse (taken, hn::Load (d, values + i), none));
+    }
+    return hn::GetLane (hn::MinOfLanes (d, lowest));
+}
+
+// ScopeTrace::push of values[0 .. count) in lanes, a column at a time: the column's samples
+// that a vector holds are masked in, and its extremes taken across the lanes at the end (the
+// order in which samples meet does not change them; a zero's sign packs alike). values is
+// aligned and holds whole vectors.
+HWY_INLINE void pushToTrace (ScopeTrace& trace, const float* values, int count) noexcept
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    float low = trace.lo, high = trace.hi;
+    int gathered = trace.count;
+    for (int i = 0; i < count;)
+    {
+        const int end = i + std::min (trace.decimation - gathered, count - i);
+        gathered += end - i;
+        auto lows = hn::Set (d, low), highs = hn::Set (d, high);
+        for (int from = i - i % lanes; from < end; from += lanes)
+        {
+            const auto v = hn::Load (d, values + from);
+            const auto taken = hn::AndNot (hn::FirstN (d, (size_t) std::max (0, i - from)), hn::FirstN (d, (size_t) (end - from)));
+            const auto finite = hn::IfThenElseZero (isFinite (d, v), v);
+            lows = hn::Min (lows, hn::IfThenElse (taken, finite, lows));
+            highs = hn::Max (highs, hn::IfThenElse (taken, finite, highs));
+        }
+        low = hn::GetLane (hn::MinOfLanes (d, lows));
+        high = hn::GetLane (hn::MaxOfLanes (d, highs));
+        i = end;
+        if (gathered >= trace.decimation)
+        {
+            trace.storePoint (low, high);
+            gathered = 0;
+            low = 1.0f;
+            high = -1.0f;
+        }
+    }
+    trace.lo = low;
+    trace.hi = high;
+    trace.count = gathered;
+}
+
 // Copies count floats in whole vectors where they fit, the rest one by one: a library call
 // would cost more than a chunk's copy.
 HWY_INLINE void copyFloats (const float* from, float* to, int count) noexcept
@@ -174,8 +228,7 @@ struct Ahead
     using Pairs = float[chunkSize][2];
     HWY_ALIGN Pairs filterIn {};   // the overload stage's output: x + k (saturated - x)
     HWY_ALIGN Pairs gainPairs {}, tonePairs {}, noisePairs {};
-    HWY_ALIGN Pairs clockCoefficients {}, clockSteps {}, clockPhases {};
-    HWY_ALIGN int32_t clockEdges[chunkSize][2] {};   // all bits set at a clock edge
+    HWY_ALIGN Pairs clockCoefficients {}, clockSteps {};
     HWY_ALIGN float smoothed[numGliding][chunkSize] {};   // the gliding controls after each sample's step
     HWY_ALIGN float cv[chunkSize] {};                     // limited to -1 .. +1
     HWY_ALIGN float shValue[chunkSize] {}, baseDelay[chunkSize] {}, modNow[chunkSize] {};

@@ -84,11 +84,20 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
     limited (dryLanes[1], 8.0f);
     limited (cv, 1.0f);
 
+    // The chains' states in locals for the chunk: kept in the engine (or the analysis' running
+    // means), each step would wait for its own store to come back from memory, since the
+    // lanes' stores might alias it.
+    Modulation oscillators = modulation;
+    Random random = e.random;
+    float envelopes[2] = { e.lines[0].inputEnvelope, e.lines[1].inputEnvelope };
+    const EnvelopeRates envelopeRates (sampleRate);
+    auto means = *running;
+    const float (*const lastPairs)[2] = lastOut;
     for (int m = 0; m < count; ++m)
     {
         auto& s = q[m];
         if (m < lastCount)
-            running->step (lastOut[m][0], lastOut[m][1]);
+            means.step (lastPairs[m][0], lastPairs[m][1]);
         if (! resting)
         {
             for (size_t j = 0; j < (size_t) glideLanes; j += hn::Lanes (d))
@@ -97,23 +106,37 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
                 smoothed[j][m] = glideNow[j];
         }
 
-        modulation.advanceBy (rateRests ? restingSteps : modulation.steps (rateNow(), snap.fast, sampleRate), e.random);
-        s.lfoPhase = modulation.lfoPhase;
-        fastPhases[m] = modulation.fastPhase;
-        shValue[m] = modulation.shValue;
-        s.shPrevious = modulation.shPrevious;
+        oscillators.advanceBy (rateRests ? restingSteps : modulation.steps (rateNow(), snap.fast, sampleRate), random);
+        s.lfoPhase = oscillators.lfoPhase;
+        fastPhases[m] = oscillators.fastPhase;
+        shValue[m] = oscillators.shValue;
+        s.shPrevious = oscillators.shPrevious;
 
         // The clock noise draws, channel 0 first, after the sample-and-hold's.
         for (int ch = 0; ch < 2; ++ch)
-            noisePairs[m][ch] = e.random.next() * k.noiseAmount;
+            noisePairs[m][ch] = random.next() * k.noiseAmount;
 
         // The input envelopes: the longest chain, so in the loop with the most others.
         for (int ch = 0; ch < 2; ++ch)
         {
-            x[ch][m] = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
-            overload[ch][m] = e.lines[ch].overloadStep (x[ch][m], sampleRate);
+            const float in = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
+            x[ch][m] = in;
+            overload[ch][m] = envelopeStepOn (envelopes[ch], in, envelopeRates);
         }
     }
+    // The overload amounts limited to 0 .. 1 in lanes, as overloadStepOn limits them: in the
+    // loop the compiler branches there, and an envelope near 0.65 defeats the predictor.
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
+            hn::Store (hn::Min (hn::Max (hn::Load (dc, overload[ch] + m), hn::Zero (dc)), hn::Set (dc, 1.0f)), dc, overload[ch] + m);
+    modulation.lfoPhase = oscillators.lfoPhase;
+    modulation.fastPhase = oscillators.fastPhase;
+    modulation.shValue = oscillators.shValue;
+    modulation.shPrevious = oscillators.shPrevious;
+    e.random = random;
+    for (int ch = 0; ch < 2; ++ch)
+        e.lines[ch].inputEnvelope = envelopes[ch];
+    *running = means;
     stepLastOutputs (count, lastCount);
     lastCount = 0;
 }

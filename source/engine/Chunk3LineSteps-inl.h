@@ -1,9 +1,9 @@
 // Compiled once per SIMD target, from BlockLoop.cpp. Stage 3 of a chunk: the line steps that
 // do not depend on the fed-back signal. In lanes, the coefficients and targets of
 // BbdLine::inputStage and BbdLine::clockTiming and the saturated input (filterStageOn's y);
-// sample by sample, the delay glides with the input lowpasses (glideDelayBy, lowpassStep) and
-// the clock phases (stepClock). Then where every read takes its slots (BbdLine::readFrom's
-// positions, readPositions), in "Ensemble" at the taps' read distances.
+// sample by sample, the delay glides with the input lowpasses (glideDelayBy, lowpassStep).
+// Then where every read takes its slots (BbdLine::readFrom's positions, readPositions), in
+// "Ensemble" at the taps' read distances. The clock phases step in the loop through the lines.
 
 #if defined (ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_CHUNK3_LINE_STEPS_INL_H_
@@ -54,8 +54,8 @@ HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V& c, V& 
 }
 
 // Both lines' input stages and clocks: targets and coefficients in lanes; the delay
-// glides with the input lowpasses in one loop, so that their chains overlap, then the
-// clock phases; then the reads' slots.
+// glides with the input lowpasses in one loop, so that their chains overlap; then the
+// reads' slots. The clock phases step in the loop through the lines, beside the filters.
 inline void Ahead::lineSteps (int count) noexcept
 {
     const hn::ScalableTag<float> d;
@@ -90,17 +90,26 @@ inline void Ahead::lineSteps (int count) noexcept
         hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
     }
 
-    for (int m = 0; m < count; ++m)
+    // Without overload (k = 0) on any sample, x + k (saturated - x) adds a zero to x, which
+    // leaves a non-zero x as it is: the saturated copies are then not needed.
+    bool untouched = true;
+    for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
         for (int ch = 0; ch < 2; ++ch)
         {
-            BbdLine::Timing t { clockCoefficients[m][ch], clockSteps[m][ch], 0.0f, false };
-            e.lines[ch].stepClock (t);
-            clockPhases[m][ch] = t.clockPhase;
-            clockEdges[m][ch] = t.edge ? -1 : 0;
+            const auto live = hn::FirstN (d, (size_t) count - i);
+            const auto plain = hn::And (hn::Eq (hn::Load (d, overload[ch] + i), hn::Zero (d)),
+                                        hn::Ne (hn::Load (d, x[ch] + i), hn::Zero (d)));
+            untouched = untouched && hn::AllTrue (d, hn::Or (plain, hn::Not (live)));
         }
-    tanhOf (&saturated[0][0], 2 * count);
+    if (! untouched)
+        tanhOf (&saturated[0][0], 2 * count);
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
+        if (untouched)
+        {
+            hn::StoreInterleaved2 (hn::Load (d, x[0] + i), hn::Load (d, x[1] + i), d, &filterIn[i][0]);
+            continue;
+        }
         hn::Vec<decltype (d)> s0, s1;
         hn::LoadInterleaved2 (d, &saturated[i][0], s0, s1);
         const auto y = [&] (int ch, hn::Vec<decltype (d)> sat)

@@ -1,8 +1,8 @@
 // Compiled once per SIMD target, from BlockLoop.cpp. Stage 4 of a chunk: the loop through the
 // lines, the only stage that depends on the fed-back signal: the reads (readFrom, tapBankIn, in
-// lanes), the valves of up to 16 samples together (runValvesOver; Valve::run), the tone filters
-// (tonePathsWith) and the next samples' filter stages (filterStageOn) and stored tanh, both
-// channels side by side.
+// lanes), the valves of up to a chunk of samples together (runValvesOver; Valve::run), the tone
+// filters (tonePathsWith) and the next samples' clock steps (stepClockOn), filter stages
+// (filterStageOn) and stored tanh, both channels side by side.
 
 #if defined (ORVO_ENGINE_CHUNK4_THROUGH_LINES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_CHUNK4_THROUGH_LINES_INL_H_
@@ -31,21 +31,22 @@ enum class ValvePaths { both, returnOnly, outputOnly };
 // The fields of both lines that the loop through them changes sample by sample, kept for a
 // chunk so that they stay in registers (a line's own fields might alias its store), with
 // the two steps that change them: the part of a line write that depends on the fed-back
-// signal (filter: the stored samples' tanh arguments), and the tone filters (tone: the wet
-// pair). Both channels side by side in two lanes, each value formed as filterStageOn and
-// tonePathsWith form it; a target without vectors runs those one channel after the other.
+// signal, with the clock step whose chain overlaps with it there (filter: the stored samples'
+// tanh arguments), and the tone filters (tone: the wet pair). Both channels side by side in two
+// lanes, each value formed as stepClockOn, filterStageOn and tonePathsWith form it; a target
+// without vectors runs those one channel after the other.
 struct LineFilters
 {
     static constexpr float BbdLine::* fields[] = { &BbdLine::antiAlias1, &BbdLine::antiAlias2, &BbdLine::held, &BbdLine::lastFiltered,
                                                    &BbdLine::reconstruct, &BbdLine::returnTone, &BbdLine::outputTone,
-                                                   &BbdLine::feedbackSample };
+                                                   &BbdLine::feedbackSample, &BbdLine::clockPhase };
     static constexpr int numFields = (int) (sizeof (fields) / sizeof (fields[0]));
 
  #if HWY_TARGET == HWY_SCALAR
-    struct Channel { float antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample; };
+    struct Channel { float antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample, clockPhase; };
     static constexpr float Channel::* own[] = { &Channel::antiAlias1, &Channel::antiAlias2, &Channel::held, &Channel::lastFiltered,
                                                 &Channel::reconstruct, &Channel::returnTone, &Channel::outputTone,
-                                                &Channel::feedbackSample };
+                                                &Channel::feedbackSample, &Channel::clockPhase };
     Channel f[2];
 
     explicit LineFilters (const BbdLine (&lines)[2]) noexcept
@@ -67,7 +68,8 @@ struct LineFilters
         const float feedback[2] = { f[0].feedbackSample, f[1].feedbackSample };
         for (int ch = 0; ch < 2; ++ch)
         {
-            const BbdLine::Timing t { a.clockCoefficients[m][ch], a.clockSteps[m][ch], a.clockPhases[m][ch], a.clockEdges[m][ch] != 0 };
+            BbdLine::Timing t { a.clockCoefficients[m][ch], a.clockSteps[m][ch], 0.0f, false };
+            stepClockOn (f[ch].clockPhase, t);
             stored[ch] = filterStageOn (f[ch], { a.x[ch][m], a.overload[ch][m] }, a.saturated[m][ch], a.gainPairs[m][ch],
                                         feedback[ch ^ (crossReturn ? 1 : 0)], a.noisePairs[m][ch], t);
         }
@@ -91,7 +93,7 @@ struct LineFilters
  #else
     using D = hn::FixedTag<float, 2>;
     using V = hn::Vec<D>;
-    enum Field { antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample };
+    enum Field { antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample, clockPhase };
     V v[numFields];
 
     explicit LineFilters (const BbdLine (&lines)[2]) noexcept
@@ -117,9 +119,15 @@ struct LineFilters
     void filter (const Ahead& a, int m, bool crossReturn, float* stored) noexcept
     {
         const D d;
-        const hn::RebindToSigned<D> di;
         const auto one = hn::Set (d, 1.0f);
-        const auto c = hn::LoadU (d, a.clockCoefficients[m]), phase = hn::LoadU (d, a.clockPhases[m]);
+        const auto c = hn::LoadU (d, a.clockCoefficients[m]), inc = hn::LoadU (d, a.clockSteps[m]);
+
+        // The clock edge as stepClockOn places it.
+        const auto stepped = hn::Add (v[clockPhase], inc);
+        const auto edge = hn::Ge (stepped, one);
+        v[clockPhase] = hn::IfThenElse (edge, hn::Sub (stepped, one), stepped);
+        const auto phase = v[clockPhase];
+
         const auto feedback = crossReturn ? hn::Reverse2 (d, v[feedbackSample]) : v[feedbackSample];
         const auto w = hn::Add (hn::LoadU (d, a.filterIn[m]), hn::Mul (hn::LoadU (d, a.gainPairs[m]), feedback));
         const auto scaled = hn::Mul (hn::Set (d, 4.0f), hn::Abs (w));
@@ -127,9 +135,7 @@ struct LineFilters
 
         v[antiAlias1] = hn::Add (v[antiAlias1], hn::Mul (hn::Sub (w, v[antiAlias1]), c));
         v[antiAlias2] = hn::Add (v[antiAlias2], hn::Mul (hn::Sub (v[antiAlias1], v[antiAlias2]), c));
-        const auto atEdge = hn::Add (v[antiAlias2], hn::Div (hn::Mul (hn::Sub (v[lastFiltered], v[antiAlias2]), phase),
-                                                             hn::LoadU (d, a.clockSteps[m])));
-        const auto edge = hn::RebindMask (d, hn::Ne (hn::LoadU (di, a.clockEdges[m]), hn::Zero (di)));
+        const auto atEdge = hn::Add (v[antiAlias2], hn::Div (hn::Mul (hn::Sub (v[lastFiltered], v[antiAlias2]), phase), inc));
         v[held] = hn::IfThenElse (edge, atEdge, v[held]);
         v[lastFiltered] = v[antiAlias2];
 
@@ -190,15 +196,21 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
     bool firstWritten = false;   // whether the group's first write was stored with the last group's
     for (int first = 0; first < count;)
     {
-        int group = 1;
-        float nearest = a.nearest[first];
-        while (group < maxGroup && first + group < count)
+        // When no read of the samples left comes closer than all of them but one, they make
+        // one group, as the search below would find; else it looks sample by sample.
+        int group = std::min (maxGroup, count - first);
+        if (lowestIn (a.nearest, first, first + group) < (float) (group + 1))
         {
-            const float closer = std::min (nearest, a.nearest[first + group]);
-            if (closer < (float) (group + 2))
-                break;
-            nearest = closer;
-            ++group;
+            group = 1;
+            float nearest = a.nearest[first];
+            while (group < maxGroup && first + group < count)
+            {
+                const float closer = std::min (nearest, a.nearest[first + group]);
+                if (closer < (float) (group + 2))
+                    break;
+                nearest = closer;
+                ++group;
+            }
         }
 
         if (! firstWritten)
@@ -257,9 +269,8 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
                 filters.filter (a, first + m + 1, k.crossReturn, stored[writes++]);
         }
         tanhOf (&stored[0][0], 2 * writes);
-        for (int w = 0; w < writes; ++w)
-            for (int ch = 0; ch < 2; ++ch)
-                stores[ch].storeSample (stored[w][ch]);
+        for (int ch = 0; ch < 2; ++ch)
+            stores[ch].storeSamples (stored, ch, writes);
 
         firstWritten = writes == group;
         first += group;

@@ -28,6 +28,9 @@ struct ScopeTrace
     void push (float v) noexcept;
     void push (const float* values, int numValues) noexcept;
 
+    // Ends the point in progress with its extremes: packs and publishes it, and starts the next.
+    void storePoint (float low, float high) noexcept;
+
     static int16_t pack (float v) noexcept;
     static int16_t minimumOf (uint32_t point) noexcept  { return (int16_t) (point & 0xffffu); }
     static int16_t maximumOf (uint32_t point) noexcept  { return (int16_t) (point >> 16); }
