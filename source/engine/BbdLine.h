@@ -145,32 +145,26 @@ float baseDelayMs (float syncTime, float delayTime, float maxMs, float msPerBeat
 
 // The per-sample steps, inline: the block loop runs them for every sample.
 
-// The envelope's rise and fall per sample, rate / sampleRate: taken once, so that no division
-// waits in the envelope's chain from sample to sample.
-struct EnvelopeRates
-{
-    float rise, fall;
-    explicit EnvelopeRates (float sr) noexcept : rise (520.0f / sr), fall (9.0f / sr) {}
-};
-
 // The envelope's step of overloadStep, on an envelope that a caller keeps in a register over
 // many samples; gives the overload amount before its limits, (envelope - 0.65) 1.6, never -0.
-inline float envelopeStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
+// It multiplies by the rate and then divides by the sample rate, in that order: a reciprocal
+// of the sample rate taken once would save the division but round differently.
+inline float envelopeStepOn (float& envelope, float x, float sampleRate) noexcept
 {
     // Input overload: above an envelope of 0.65 the line hears a darker, saturated copy.
-    const float rate = std::abs (x) > envelope ? rates.rise : rates.fall;
-    envelope += (std::abs (x) - envelope) * rate;
+    const float rate = std::abs (x) > envelope ? 520.0f : 9.0f;
+    envelope += (std::abs (x) - envelope) * rate / sampleRate;
     return (envelope - 0.65f) * 1.6f;
 }
 
-inline float overloadStepOn (float& envelope, float x, EnvelopeRates rates) noexcept
+inline float overloadStepOn (float& envelope, float x, float sampleRate) noexcept
 {
-    return std::clamp (envelopeStepOn (envelope, x, rates), 0.0f, 1.0f);
+    return std::clamp (envelopeStepOn (envelope, x, sampleRate), 0.0f, 1.0f);
 }
 
 inline float BbdLine::overloadStep (float x, float sr) noexcept
 {
-    return overloadStepOn (inputEnvelope, x, EnvelopeRates (sr));
+    return overloadStepOn (inputEnvelope, x, sr);
 }
 
 inline BbdLine::Input BbdLine::inputStage (const WriteArgs& a) noexcept

@@ -90,7 +90,6 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
     Modulation oscillators = modulation;
     Random random = e.random;
     float envelopes[2] = { e.lines[0].inputEnvelope, e.lines[1].inputEnvelope };
-    const EnvelopeRates envelopeRates (sampleRate);
     auto means = *running;
     const float (*const lastPairs)[2] = lastOut;
     for (int m = 0; m < count; ++m)
@@ -121,7 +120,7 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
         {
             const float in = dryLanes[ch][m] * glideNow[gInLevel] * 1.6f;
             x[ch][m] = in;
-            overload[ch][m] = envelopeStepOn (envelopes[ch], in, envelopeRates);
+            overload[ch][m] = envelopeStepOn (envelopes[ch], in, sampleRate);
         }
     }
     // The overload amounts limited to 0 .. 1 in lanes, as overloadStepOn limits them: in the
