@@ -11,7 +11,7 @@
 # --threads every thread that ran, not only the busiest
 # --xtrace  also count, per X connection of jalv, the requests and events per second by type
 #           over the same window (jalv then talks to Xvfb through xtrace, which costs it a little)
-# Needs: apt-get install jalv jackd2 xvfb (and xtrace for --xtrace)
+# Installs what it needs (jalv, jackd2, xtrace) through scripts/setup.sh --bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bundle="$root/build/ORVO_artefacts/Release/LV2/ORVO.lv2"
@@ -30,6 +30,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+bash "$root/scripts/setup.sh" --bench
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle at $bundle" >&2; exit 1; }
 
 work="$(mktemp -d)"

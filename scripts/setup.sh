@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing ORVO need.
-# Quick no-op when everything is already present.
+# Quick no-op when everything is already present. With --bench, also what the benchmark
+# scripts in bench/ run: a real LV2 host on JACK, and the X protocol tracer.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,9 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream help2man man-db librsvg2-bin
   clang-14 libclang-rt-14-dev
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(jalv jackd2 xtrace)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
