@@ -535,6 +535,17 @@ juce::Rectangle<int> readoutChange (const juce::String& shown, const juce::Strin
     const int to = juce::jmin (area.getRight(), textLeft + (int) std::ceil (right) + margin);
     return from < to ? area.withLeft (from).withRight (to) : juce::Rectangle<int>();
 }
+
+// The span of the level bar between two widths, with a pixel either side for the
+// smoothed edge at scales where the bar's end falls inside a device pixel.
+juce::Rectangle<int> barChange (int shownWidth, int nextWidth)
+{
+    if (shownWidth == nextWidth)
+        return {};
+    const int from = barArea.getX() + juce::jmin (shownWidth, nextWidth) - 1;
+    const int to = barArea.getX() + juce::jmax (shownWidth, nextWidth) + 1;
+    return barArea.withLeft (from).withRight (to).getIntersection (barArea);
+}
 }
 
 FaceplateValues FaceplateValues::read (const OrvoAudioProcessor& processor, bool longRange)
@@ -752,9 +763,9 @@ juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const F
                      || shown.cvConnected != next.cvConnected, modLampArea);
     for (int k = 0; k < 4; ++k)
         addIf (changes, lampColour (k, shown.peaks[k]) != lampColour (k, next.peaks[k]), lampArea (k));
-    addIf (changes, shown.outputColumns != next.outputColumns, tracePlotArea (outputRow));
-    addIf (changes, shown.modColumns != next.modColumns, tracePlotArea (modRow));
-    addIf (changes, levelBarWidth (shown.outLevel) != levelBarWidth (next.outLevel), barArea);
+    addIf (changes, tracePlotChange (shown.outputColumns, next.outputColumns, outputRow));
+    addIf (changes, tracePlotChange (shown.modColumns, next.modColumns, modRow));
+    addIf (changes, barChange (levelBarWidth (shown.outLevel), levelBarWidth (next.outLevel)));
     addIf (changes, readoutChange (correlationReadout (shown.correlation, shown.sideAmount),
                                    correlationReadout (next.correlation, next.sideAmount), correlationArea));
     addIf (changes, readoutChange (sourceReadout (shown.cvConnected, shown.delayMs),
