@@ -25,6 +25,13 @@ const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 
                            correlationArea (903, 718, 364, 22), sourceArea (903, 742, 364, 22),
                            modLabelArea (906, modRow, 82, 40);
 
+// Of the glow's area, what can change with one of its two colours alone. The halo's
+// gradient is fully transparent from its radius of 57 out, so only the circle changes
+// with it (the ellipse reaches further up and down); the heater strokes change with the
+// filament colour.
+const juce::Rectangle<int> haloChangeArea = juce::Rectangle<int> (381, 226, 114, 114).expanded (1),
+                           filamentChangeArea (426, 243, 24, 78);
+
 // The glow's drawing reaches further up than its changing pixels: the reflections on the
 // glass above the halo are drawn with it, the same at every glow.
 const juce::Rectangle<int> glowDrawingArea = glowArea.getUnion ({ 407, 190, 49, 6 });
@@ -757,8 +764,9 @@ juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const F
 {
     auto changes = faceplateStillChanges (shown, next);
 
-    addIf (changes, haloColour (shown.tubeGlow) != haloColour (next.tubeGlow)
-                     || filamentColour (shown.tubeGlow) != filamentColour (next.tubeGlow), glowArea);
+    const bool haloChanged = haloColour (shown.tubeGlow) != haloColour (next.tubeGlow);
+    addIf (changes, haloChanged, haloChangeArea);
+    addIf (changes, ! haloChanged && filamentColour (shown.tubeGlow) != filamentColour (next.tubeGlow), filamentChangeArea);
     addIf (changes, modLampColour (shown.modValue) != modLampColour (next.modValue)
                      || shown.cvConnected != next.cvConnected, modLampArea);
     for (int k = 0; k < 4; ++k)
