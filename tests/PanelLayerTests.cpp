@@ -102,16 +102,30 @@ struct PanelLayers : ::testing::Test
     // A quarter second of a loud, swelling two-tone signal.
     void playLoud()
     {
+        play ([] (int n, int ch) { return 0.9f * std::sin (0.031f * (float) n + (float) ch) * std::sin (0.0007f * (float) n + 0.3f); });
+    }
+
+    // A few blocks of a steady quiet sine: the scopes scroll within a narrow band.
+    void playQuiet()
+    {
+        play ([this] (int, int) { return 0.1f * std::sin (0.05f * (float) quietPhase++); }, 4);
+    }
+
+    template <typename Signal>
+    void play (Signal&& signal, int blocks = 24)
+    {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
-        for (int block = 0, n = 0; block < 24; ++block)
+        for (int block = 0, n = 0; block < blocks; ++block)
         {
             for (int i = 0; i < 512; ++i, ++n)
                 for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 0.9f * std::sin (0.031f * (float) n + (float) ch) * std::sin (0.0007f * (float) n + 0.3f));
+                    buffer.setSample (ch, i, signal (n, ch));
             processor.processBlock (buffer, midi);
         }
     }
+
+    int quietPhase = 0;
 
     juce::Image reference (float scale)
     {
@@ -136,6 +150,8 @@ struct PanelLayers : ::testing::Test
             { "loud delay", [this] { setPlain ("effectMode", 0.0f); playLoud(); }, false },
             { "loud flanger", [this] { setPlain ("effectMode", 1.0f); playLoud(); }, false },
             { "loud ensemble", [this] { setPlain ("effectMode", 2.0f); playLoud(); }, false },
+            { "quiet sine", [this] { playQuiet(); }, false },
+            { "quiet sine again", [this] { playQuiet(); }, false },
             { "knobs moved", [this] { setPlain ("delayTime", 0.9f); setPlain ("bias", -0.4f); setPlain ("amount", 1.0f); }, false },
             { "mode change", [this] { setPlain ("effectMode", 0.0f); }, false },
             { "range button", [this] { panel().getRangeButton().onClick(); }, true },
@@ -217,7 +233,7 @@ TEST_F (PanelLayers, TicksRepaintEveryChangedPixelAndNothingWhenIdle)
     auto* recorder = new RepaintRecorder();
     editor->setCachedComponentImage (recorder);
 
-    for (float scale : { 1.0f, 0.5f })
+    for (float scale : { 1.0f, 0.5f, 1.5f })
     {
         panel().timerCallback();
         auto screen = render (*editor, scale);

@@ -25,6 +25,13 @@ const juce::Rectangle<int> glowArea (380, 219, 116, 128), modLampArea (407, 83, 
                            correlationArea (903, 718, 364, 22), sourceArea (903, 742, 364, 22),
                            modLabelArea (906, modRow, 82, 40);
 
+// Of the glow's area, what can change with one of its two colours alone. The halo's
+// gradient is fully transparent from its radius of 57 out, so only the circle changes
+// with it (the ellipse reaches further up and down); the heater strokes change with the
+// filament colour.
+const juce::Rectangle<int> haloChangeArea = juce::Rectangle<int> (381, 226, 114, 114).expanded (1),
+                           filamentChangeArea (426, 243, 24, 78);
+
 // The glow's drawing reaches further up than its changing pixels: the reflections on the
 // glass above the halo are drawn with it, the same at every glow.
 const juce::Rectangle<int> glowDrawingArea = glowArea.getUnion ({ 407, 190, 49, 6 });
@@ -535,6 +542,17 @@ juce::Rectangle<int> readoutChange (const juce::String& shown, const juce::Strin
     const int to = juce::jmin (area.getRight(), textLeft + (int) std::ceil (right) + margin);
     return from < to ? area.withLeft (from).withRight (to) : juce::Rectangle<int>();
 }
+
+// The span of the level bar between two widths, with a pixel either side for the
+// smoothed edge at scales where the bar's end falls inside a device pixel.
+juce::Rectangle<int> barChange (int shownWidth, int nextWidth)
+{
+    if (shownWidth == nextWidth)
+        return {};
+    const int from = barArea.getX() + juce::jmin (shownWidth, nextWidth) - 1;
+    const int to = barArea.getX() + juce::jmax (shownWidth, nextWidth) + 1;
+    return barArea.withLeft (from).withRight (to).getIntersection (barArea);
+}
 }
 
 FaceplateValues FaceplateValues::read (const OrvoAudioProcessor& processor, bool longRange)
@@ -746,15 +764,16 @@ juce::RectangleList<int> faceplateChanges (const FaceplateValues& shown, const F
 {
     auto changes = faceplateStillChanges (shown, next);
 
-    addIf (changes, haloColour (shown.tubeGlow) != haloColour (next.tubeGlow)
-                     || filamentColour (shown.tubeGlow) != filamentColour (next.tubeGlow), glowArea);
+    const bool haloChanged = haloColour (shown.tubeGlow) != haloColour (next.tubeGlow);
+    addIf (changes, haloChanged, haloChangeArea);
+    addIf (changes, ! haloChanged && filamentColour (shown.tubeGlow) != filamentColour (next.tubeGlow), filamentChangeArea);
     addIf (changes, modLampColour (shown.modValue) != modLampColour (next.modValue)
                      || shown.cvConnected != next.cvConnected, modLampArea);
     for (int k = 0; k < 4; ++k)
         addIf (changes, lampColour (k, shown.peaks[k]) != lampColour (k, next.peaks[k]), lampArea (k));
-    addIf (changes, shown.outputColumns != next.outputColumns, tracePlotArea (outputRow));
-    addIf (changes, shown.modColumns != next.modColumns, tracePlotArea (modRow));
-    addIf (changes, levelBarWidth (shown.outLevel) != levelBarWidth (next.outLevel), barArea);
+    addIf (changes, tracePlotChange (shown.outputColumns, next.outputColumns, outputRow));
+    addIf (changes, tracePlotChange (shown.modColumns, next.modColumns, modRow));
+    addIf (changes, barChange (levelBarWidth (shown.outLevel), levelBarWidth (next.outLevel)));
     addIf (changes, readoutChange (correlationReadout (shown.correlation, shown.sideAmount),
                                    correlationReadout (next.correlation, next.sideAmount), correlationArea));
     addIf (changes, readoutChange (sourceReadout (shown.cvConnected, shown.delayMs),

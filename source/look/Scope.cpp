@@ -318,3 +318,36 @@ juce::Rectangle<int> tracePlotArea (int y)
     // Plot strokes reach a little over a pixel past the columns and the full-scale rows.
     return { (int) plotLeft - 3, y - 6 + (int) (zeroLine - halfHeight) - 3, (int) plotWidth + 6, (int) (2.0f * halfHeight) + 6 };
 }
+
+juce::Rectangle<int> tracePlotChange (const TraceColumns& shown, const TraceColumns& next, int y)
+{
+    constexpr int last = orvo::ScopeTrace::numPoints - 1;
+    int first = 0, end = last;
+    while (first <= last && shown[(size_t) first] == next[(size_t) first])
+        ++first;
+    if (first > last)
+        return {};
+    while (shown[(size_t) end] == next[(size_t) end])
+        --end;
+
+    // The centre line joins each column to its neighbours, so they change with it.
+    first = juce::jmax (0, first - 1);
+    end = juce::jmin (last, end + 1);
+
+    int lowest = 32767, highest = -32768;
+    for (int i = first; i <= end; ++i)
+        for (auto word : { shown[(size_t) i], next[(size_t) i] })
+            for (int v : { (int) orvo::ScopeTrace::minimumOf (word), (int) orvo::ScopeTrace::maximumOf (word) })
+            {
+                lowest = juce::jmin (lowest, v);
+                highest = juce::jmax (highest, v);
+            }
+
+    // As tracePlotArea: strokes reach a little over a pixel past their points.
+    constexpr int margin = 3;
+    const auto columnX = [] (int i) { return plotLeft + (float) i * plotWidth / (float) last; };
+    const auto x0 = (int) std::floor (columnX (first)) - margin, x1 = (int) std::ceil (columnX (end)) + margin;
+    const auto y0 = y - 6 + (int) std::floor (rowFor ((int16_t) highest)) - margin;
+    const auto y1 = y - 6 + (int) std::ceil (rowFor ((int16_t) lowest)) + margin;
+    return juce::Rectangle<int> (x0, y0, x1 - x0, y1 - y0).getIntersection (tracePlotArea (y));
+}

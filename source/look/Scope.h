@@ -37,3 +37,8 @@ void drawTracePlotOnPixels (const juce::Image::BitmapData& pixels, juce::Rectang
 
 // The canvas area a plot can touch, for the row at y.
 juce::Rectangle<int> tracePlotArea (int y);
+
+// The part of the plot area whose pixels can differ between two sets of columns, for the
+// row at y: the columns that differ and their neighbours, from the highest to the lowest
+// point either set draws there. Empty when the columns are the same.
+juce::Rectangle<int> tracePlotChange (const TraceColumns& shown, const TraceColumns& next, int y);
