@@ -110,11 +110,12 @@ bool copyRows (juce::Graphics& g, const juce::Image& source, const juce::AffineT
     return true;
 }
 
+}
+
 void drawOpaque (juce::Graphics& g, const juce::Image& source, const juce::AffineTransform& transform)
 {
     if (! copyRows (g, source, transform))
         g.drawImageTransformed (source, transform, false);
-}
 }
 
 // As the framework paints a child: clipped to its bounds, origin at its corner.
