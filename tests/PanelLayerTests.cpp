@@ -7,6 +7,7 @@
 
 #include "engine/Step.h"
 #include "look/PluginEditor.h"
+#include "look/StillLayer.h"
 #include "look/ZevColours.h"
 #include "processor/PluginProcessor.h"
 
@@ -367,5 +368,68 @@ TEST_F (PanelLayers, KeptGlowLooksShowOnlyTheirOwnGlow)
             panel().timerCallback();
         }
         EXPECT_GT (panel().getStillLayer().getNumLooksReused(), reusedBefore);
+    }
+}
+
+// The still picture's copies into the window, as rows where they can be, give the
+// framework's own image draw bit for bit: targets with and without alpha, a clip of
+// several rectangles, shifts that land between pixels, an opacity, an image with alpha.
+TEST (StillCopies, SamePixelsAsTheFrameworksImageDraw)
+{
+    juce::Random random (22);
+    const auto noise = [&] (juce::Image::PixelFormat format, int w, int h)
+    {
+        juce::Image image (format, w, h, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) (format == juce::Image::RGB ? 255 : random.nextInt (256))));
+        return image;
+    };
+
+    struct Case
+    {
+        juce::Image::PixelFormat target, source;
+        juce::AffineTransform transform;
+        float opacity;
+    };
+    const auto shift = [] (float x, float y) { return juce::AffineTransform::translation (x, y); };
+    const Case cases[] {
+        { juce::Image::ARGB, juce::Image::RGB, shift (7.0f, 5.0f), 1.0f },
+        { juce::Image::RGB, juce::Image::RGB, shift (7.0f, 5.0f), 1.0f },
+        { juce::Image::ARGB, juce::Image::RGB, shift (-3.0f, 30.0f), 1.0f }, // cut by the target's edges
+        { juce::Image::ARGB, juce::Image::RGB, shift (6.4f, 4.6f), 1.0f },
+        { juce::Image::RGB, juce::Image::RGB, shift (10.0f, 2.0f).scaled (1.5f).followedBy (shift (-3.0f, 1.0f)).scaled (1.0f / 1.5f), 1.0f },
+        { juce::Image::ARGB, juce::Image::RGB, shift (7.0f, 5.0f).scaled (1.25f), 1.0f },
+        { juce::Image::ARGB, juce::Image::RGB, shift (7.0f, 5.0f), 0.5f },
+        { juce::Image::ARGB, juce::Image::ARGB, shift (7.0f, 5.0f), 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto background = noise (c.target, 64, 48), source = noise (c.source, 37, 21);
+        juce::Image ours = background.createCopy(), theirs = background.createCopy();
+        const auto draw = [&] (juce::Image& onto, bool rows)
+        {
+            juce::Graphics g (onto);
+            g.setOrigin ({ 2, 1 });
+            juce::RectangleList<int> clip ({ 0, 0, 20, 30 });
+            clip.add ({ 24, 3, 30, 9 });
+            clip.add ({ 30, 20, 25, 40 });
+            g.reduceClipRegion (clip);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.setOpacity (c.opacity);
+            if (rows)
+                drawOpaque (g, source, c.transform);
+            else
+                g.drawImageTransformed (source, c.transform, false);
+        };
+        draw (ours, true);
+        draw (theirs, false);
+
+        int differing = 0;
+        for (int y = 0; y < ours.getHeight(); ++y)
+            for (int x = 0; x < ours.getWidth(); ++x)
+                differing += ours.getPixelAt (x, y) != theirs.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << "case " << (&c - cases);
     }
 }

@@ -20,6 +20,102 @@ juce::Rectangle<int> unionOf (juce::Rectangle<int> a, juce::Rectangle<int> b)
 {
     return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnion (b));
 }
+
+using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+// The software renderer's current state: its target image, clip and transform.
+struct RendererState : juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<SoftwareState>
+{
+    static SoftwareState* of (juce::Graphics& g)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        return renderer != nullptr ? (*renderer.*(&RendererState::stack)).operator->() : nullptr;
+    }
+};
+
+// Copies an opaque image to the renderer's target as its untransformed image fill would,
+// row by row: where the transform lands it whole pixels apart from a shift, the clip is a
+// list of rectangles and the copy is opaque. The framework's fill walks the clip's edge
+// table a pixel at a time; a row of an opaque image is only a copy. False when any of
+// that does not hold, leaving the copy to the framework.
+bool copyRows (juce::Graphics& g, const juce::Image& source, const juce::AffineTransform& transform)
+{
+    auto* state = RendererState::of (g);
+    if (state == nullptr || source.getFormat() != juce::Image::RGB || state->fillType.colour.getAlpha() != 0xff)
+        return false;
+
+    const auto t = state->transform.getTransformWith (transform);
+    if (! SoftwareState::isOnlyTranslationAllowingError (t, 0.002f))
+        return false;
+    // The framework's own rounding of the shift, which it takes only for these shifts.
+    auto tx = (int) (t.getTranslationX() * 256.0f), ty = (int) (t.getTranslationY() * 256.0f);
+    if (! (state->interpolationQuality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
+        return false;
+    tx = (tx + 128) >> 8;
+    ty = (ty + 128) >> 8;
+
+    auto* rectangles = dynamic_cast<SoftwareState::RectangleListRegionType*> (state->clip.get());
+    const auto targetFormat = state->image.getFormat();
+    if (rectangles == nullptr || (targetFormat != juce::Image::RGB && targetFormat != juce::Image::ARGB))
+        return false;
+
+    const auto area = juce::Rectangle<int> (tx, ty, source.getWidth(), source.getHeight()).getIntersection (state->getMaximumBounds());
+    if (area.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData to (state->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    for (auto r : rectangles->clip)
+    {
+        r = r.getIntersection (area);
+        if (r.isEmpty())
+            continue;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* in = from.getPixelPointer (r.getX() - tx, y - ty);
+            auto* out = to.getPixelPointer (r.getX(), y);
+            if (targetFormat == juce::Image::RGB && to.pixelStride == from.pixelStride)
+            {
+                std::memcpy (out, in, (size_t) (r.getWidth() * from.pixelStride));
+                continue;
+            }
+            // An opaque pixel blended over another is the pixel itself, its alpha full.
+            const int width = r.getWidth();
+#if JUCE_LITTLE_ENDIAN && ! JUCE_MAC && ! JUCE_ANDROID // a pixel's bytes b, g, r (, a)
+            if (targetFormat == juce::Image::ARGB && from.pixelStride == 3 && to.pixelStride == 4)
+            {
+                // Three bytes at a time read as four, the fourth (the next pixel's) masked
+                // off; the row's last pixel is read by itself, its fourth byte perhaps
+                // past the image.
+                for (int x = 0; x + 1 < width; ++x)
+                {
+                    uint32_t rgb;
+                    std::memcpy (&rgb, in + 3 * x, 4);
+                    const uint32_t argb = 0xff000000u | (rgb & 0x00ffffffu);
+                    std::memcpy (out + 4 * x, &argb, 4);
+                }
+                reinterpret_cast<juce::PixelARGB*> (out)[width - 1].set (reinterpret_cast<const juce::PixelRGB*> (in)[width - 1]);
+                continue;
+            }
+#endif
+            for (int x = 0; x < width; ++x, in += from.pixelStride, out += to.pixelStride)
+            {
+                if (targetFormat == juce::Image::RGB)
+                    reinterpret_cast<juce::PixelRGB*> (out)->set (*reinterpret_cast<const juce::PixelRGB*> (in));
+                else
+                    reinterpret_cast<juce::PixelARGB*> (out)->set (*reinterpret_cast<const juce::PixelRGB*> (in));
+            }
+        }
+    }
+    return true;
+}
+
+}
+
+void drawOpaque (juce::Graphics& g, const juce::Image& source, const juce::AffineTransform& transform)
+{
+    if (! copyRows (g, source, transform))
+        g.drawImageTransformed (source, transform, false);
 }
 
 // As the framework paints a child: clipped to its bounds, origin at its corner.
@@ -167,9 +263,8 @@ void StillLayer::reset()
 
 void StillLayer::copyOut (juce::Graphics& g, const juce::Image& source, juce::Rectangle<int> device) const
 {
-    g.drawImageTransformed (source, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
-                                        .followedBy (mapping.toImage.inverted()),
-                            false);
+    drawOpaque (g, source, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY())
+                               .followedBy (mapping.toImage.inverted()));
 }
 
 void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const FaceplateValues& values,
@@ -242,10 +337,9 @@ void StillLayer::paint (juce::Graphics& g, juce::Component& canvas, const Facepl
             continue;
         }
 
-        g.drawImageTransformed (image.getClippedImage (piece.device),
-                                juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
-                                    .followedBy (toCanvas),
-                                false);
+        drawOpaque (g, image.getClippedImage (piece.device),
+                    juce::AffineTransform::translation ((float) piece.device.getX(), (float) piece.device.getY())
+                        .followedBy (toCanvas));
     }
 }
 

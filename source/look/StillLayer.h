@@ -101,3 +101,7 @@ private:
 // still layer, then each visible dial's body as the dial would draw it, then each
 // visible caption as the label would draw it.
 void paintStillPicture (juce::Graphics&, const FaceplateValues&, const StillLayer::Children&);
+
+// Draws an image as drawImageTransformed (g, image, transform, false) draws it, copying
+// an opaque image's rows straight into the software renderer's target where it can.
+void drawOpaque (juce::Graphics&, const juce::Image&, const juce::AffineTransform&);
