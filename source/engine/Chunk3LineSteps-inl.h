@@ -157,6 +157,9 @@ inline void Ahead::readSlots (int count) noexcept
     const hn::ScalableTag<float> d;
     const hn::RebindToSigned<decltype (d)> di;
     const int taps = k.ensemble ? maxTaps : 1;
+    // The lanes' offsets, made once: Iota fills its lanes one by one on the stack, and a
+    // vector loaded right after those stores waits for them.
+    const auto lanesFromZero = hn::Iota (di, 0);
     for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
     {
         auto shortest = hn::Set (d, 1.0e30f);
@@ -164,7 +167,7 @@ inline void Ahead::readSlots (int count) noexcept
         {
             const auto& line = e.lines[ch];
             const int length = (int) line.store.size();
-            auto at = hn::Iota (di, line.writeIndex + 1 + (int) m);
+            auto at = hn::Add (lanesFromZero, hn::Set (di, line.writeIndex + 1 + (int) m));
             at = hn::IfThenElse (hn::Lt (at, hn::Set (di, length)), at, hn::Sub (at, hn::Set (di, length)));
             for (int t = 0; t < taps; ++t)
             {
