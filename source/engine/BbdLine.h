@@ -67,7 +67,8 @@ struct BbdLine
     struct Input { float x, k; };
     struct Timing { float c, inc, clockPhase; bool edge; };
     Input inputStage (const WriteArgs& args) noexcept;
-    float inputTanhArgument() const noexcept   { return 1.35f * inputLowpass; }
+    float inputTanhArgument() const noexcept   { return inputTanhArgumentOf (inputLowpass); }
+    static float inputTanhArgumentOf (float lowpass) noexcept   { return 1.35f * lowpass; }
     Timing clockTiming (const WriteArgs& args) noexcept;
 
     // inputStage and clockTiming in their steps with state, for a caller that works out the
@@ -78,7 +79,7 @@ struct BbdLine
     //   glideCoefficient gave, for a caller that keeps it over many samples);
     // - stepClock: the clock phase and edge, given t.inc.
     float overloadStep (float x, float sampleRate) noexcept;
-    void lowpassStep (float x, float coefficient) noexcept   { inputLowpass += (x - inputLowpass) * coefficient; }
+    void lowpassStep (float x, float coefficient) noexcept;
     static float delayTarget (float delayMs, float maxMs, float sampleRate) noexcept;
     void glideDelay (float target, float sampleRate) noexcept;
     float glideCoefficient (float sampleRate) noexcept   { return delayGlide (sampleRate, [] (float rate) { return std::min (1.0f, 500.0f / rate); }); }
@@ -191,13 +192,32 @@ inline void BbdLine::glideDelay (float target, float sr) noexcept
     glideDelayBy (target, glideCoefficient (sr));
 }
 
+// The delay glide and the input lowpass on a line's own fields, or on a copy of them (any
+// type with the same field names) that a caller keeps in registers over many samples.
+template <typename Chains>
+inline void glideDelayOn (Chains& f, float target, float coefficient) noexcept
+{
+    if (f.delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
+        f.delaySamples = target;
+    else
+        f.delaySamples = glideStep (f.delaySamples, target, f.lastDelayTarget, coefficient);
+    f.lastDelayTarget = target;
+}
+
+template <typename Chains>
+inline void lowpassStepOn (Chains& f, float x, float coefficient) noexcept
+{
+    f.inputLowpass += (x - f.inputLowpass) * coefficient;
+}
+
 inline void BbdLine::glideDelayBy (float target, float coefficient) noexcept
 {
-    if (delaySamples <= 0.0f)   // never negative: 0 means that no delay has been set
-        delaySamples = target;
-    else
-        delaySamples = glideStep (delaySamples, target, lastDelayTarget, coefficient);
-    lastDelayTarget = target;
+    glideDelayOn (*this, target, coefficient);
+}
+
+inline void BbdLine::lowpassStep (float x, float coefficient) noexcept
+{
+    lowpassStepOn (*this, x, coefficient);
 }
 
 // stepClock on a clock phase that a caller keeps in a register over many samples.

@@ -1,7 +1,7 @@
 // Compiled once per SIMD target, from BlockLoop.cpp. Stage 3 of a chunk: the line steps that
 // do not depend on the fed-back signal. In lanes, the coefficients and targets of
 // BbdLine::inputStage and BbdLine::clockTiming and the saturated input (filterStageOn's y);
-// sample by sample, the delay glides with the input lowpasses (glideDelayBy, lowpassStep).
+// sample by sample, the delay glides with the input lowpasses (glideDelayOn, lowpassStepOn).
 // Then where every read takes its slots (BbdLine::readFrom's positions, readPositions), in
 // "Ensemble" at the taps' read distances. The clock phases step in the loop through the lines.
 
@@ -70,16 +70,28 @@ inline void Ahead::lineSteps (int count) noexcept
             hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
         }
 
+    // The chains' states in locals for the chunk: in the lines, each step would wait for its
+    // own store to come back from memory, since the lanes' stores might alias it.
     const float glides[2] = { e.lines[0].glideCoefficient (rate), e.lines[1].glideCoefficient (rate) };
+    struct Chains { float delaySamples, lastDelayTarget, inputLowpass; };
+    Chains chains[2];
+    for (int ch = 0; ch < 2; ++ch)
+        chains[ch] = { e.lines[ch].delaySamples, e.lines[ch].lastDelayTarget, e.lines[ch].inputLowpass };
     for (int m = 0; m < count; ++m)
         for (int ch = 0; ch < 2; ++ch)
         {
-            auto& line = e.lines[ch];
-            line.glideDelayBy (target[ch][m], glides[ch]);
-            delaySamples[ch][m] = line.delaySamples;
-            line.lowpassStep (x[ch][m], coefficient[ch][m]);
-            saturated[m][ch] = line.inputTanhArgument();
+            auto& c = chains[ch];
+            glideDelayOn (c, target[ch][m], glides[ch]);
+            delaySamples[ch][m] = c.delaySamples;
+            lowpassStepOn (c, x[ch][m], coefficient[ch][m]);
+            saturated[m][ch] = BbdLine::inputTanhArgumentOf (c.inputLowpass);
         }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        e.lines[ch].delaySamples = chains[ch].delaySamples;
+        e.lines[ch].lastDelayTarget = chains[ch].lastDelayTarget;
+        e.lines[ch].inputLowpass = chains[ch].inputLowpass;
+    }
 
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
@@ -145,6 +157,9 @@ inline void Ahead::readSlots (int count) noexcept
     const hn::ScalableTag<float> d;
     const hn::RebindToSigned<decltype (d)> di;
     const int taps = k.ensemble ? maxTaps : 1;
+    // The lanes' offsets, made once: Iota fills its lanes one by one on the stack, and a
+    // vector loaded right after those stores waits for them.
+    const auto lanesFromZero = hn::Iota (di, 0);
     for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
     {
         auto shortest = hn::Set (d, 1.0e30f);
@@ -152,7 +167,7 @@ inline void Ahead::readSlots (int count) noexcept
         {
             const auto& line = e.lines[ch];
             const int length = (int) line.store.size();
-            auto at = hn::Iota (di, line.writeIndex + 1 + (int) m);
+            auto at = hn::Add (lanesFromZero, hn::Set (di, line.writeIndex + 1 + (int) m));
             at = hn::IfThenElse (hn::Lt (at, hn::Set (di, length)), at, hn::Sub (at, hn::Set (di, length)));
             for (int t = 0; t < taps; ++t)
             {
