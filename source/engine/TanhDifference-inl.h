@@ -78,8 +78,10 @@ HWY_INLINE V tanhDifference (D d, V x, V a) noexcept
     const auto e = hn::MulAdd (ex.scale, ex.p, hn::Sub (ex.scale, one));
     const auto b = hn::MulAdd (ex.scale, ex.p, ex.scale);
     const auto big = hn::MulAdd (ea.scale, ea.p, ea.scale);
-    const auto ae = hn::Mul (big, e);
-    return hn::Div (hn::Add (ae, ae), hn::Mul (hn::Add (big, one), hn::MulAdd (big, b, one)));
+    // 2 A E / ((A + 1) (A B + 1)) as A E / ((A + 1) / 2 (A B + 1)): halving is exact on
+    // both sides, so the quotient is the same, and the halving rides in a fused step.
+    const auto half = hn::Set (d, 0.5f);
+    return hn::Div (hn::Mul (big, e), hn::Mul (hn::MulAdd (big, half, half), hn::MulAdd (big, b, one)));
 }
 
 } // namespace HWY_NAMESPACE
