@@ -151,7 +151,7 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
 
     const auto r = hn::Set (d4, 30.0f / sampleRate);
-    auto vlast = hn::Load (d4, last);
+    auto vlast = hn::LoadDup128 (dw, last);
     auto follower = hn::Load (d4, level);
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
 
@@ -159,6 +159,11 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     // wait a pass before they are read (two slots, by the sample's parity), so that their
     // long chains (exponentials, divisions, polynomials) have a whole pass of other work to
     // finish in.
+    // Each sub-step's k, and the scale 1 / 4 (1 for k = 4), by lane.
+    HWY_ALIGN static constexpr float subStepK[16] = { 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 1, 1 };
+    HWY_ALIGN static constexpr float subStepScale[16] = { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f,
+                                                          0.25f, 0.25f, 0.25f, 0.25f, 1, 1, 1, 1 };
+    constexpr int lanes = (int) hn::MaxLanes (dw);
     // The drives are the same in every block of four lanes: one vector of them serves all.
     SubSteps u {}, lv {};             // followers -> tanh difference
     auto drive = hn::Zero (dw);
@@ -176,19 +181,24 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         auto driveNext = drive;
         if (const int m = pass; m < samples)
         {
-            const auto vx = laneInput (run.x[m]);
+            // All sixteen sub-steps' inputs at once, in the wide vectors the shaping takes:
+            // (delta k) / 4 for k < 4 (the division by a power of two is exact as a
+            // product), and (delta 1) 1 = delta for k = 4.
+            const auto vx = hn::IfThenElseZero (liveSubSteps, hn::LoadDup128 (dw, run.x[m]));
             const auto delta = hn::Sub (vx, vlast);
-            V4 uk[4], lk[4];
-            for (int k = 1; k <= 4; ++k)
+            HWY_ALIGN float uk[16];
+            for (int i = 0; i < subStepVectors; ++i)
             {
-                // delta * k / 4: the division by a power of two is exact as a product.
-                uk[k - 1] = k == 4 ? hn::Add (vlast, delta)
-                                   : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
-                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (uk[k - 1]), follower), r));
-                lk[k - 1] = follower;
+                uNext.v[i] = hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Load (dw, subStepK + i * lanes)), hn::Load (dw, subStepScale + i * lanes)));
+                hn::Store (uNext.v[i], dw, uk + i * lanes);
             }
             vlast = vx;
-            uNext = widen (uk);
+            V4 lk[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (hn::Load (d4, uk + 4 * k)), follower), r));
+                lk[k] = follower;
+            }
             lvNext = widen (lk);
             driveNext = hn::IfThenElseZero (liveSubSteps, hn::LoadDup128 (dw, run.drive[m]));
         }
@@ -237,7 +247,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     hn::Store (s1, d4, stage1);
     hn::Store (s2, d4, stage2);
     hn::Store (vdc, d4, dc);
-    hn::Store (vlast, d4, last);
+    HWY_ALIGN float lastLanes[16];
+    hn::Store (vlast, dw, lastLanes);
+    hn::Store (hn::Load (d4, lastLanes), d4, last);
     for (int j = 0; j < count; ++j)
     {
         auto& valve = *valves[j];
