@@ -66,17 +66,22 @@ HWY_INLINE ExpParts<V> expParts (D d, V y) noexcept
 template <class D, class V>
 HWY_INLINE V tanhDifference (D d, V x, V a) noexcept
 {
-    const auto one = hn::Set (d, 1.0f), aLimit = hn::Set (d, 10.0f), xLimit = hn::Set (d, 20.0f);
-    const auto aIn = hn::Max (hn::Min (a, aLimit), hn::Neg (aLimit));
-    const auto moved = hn::Add (x, hn::IfThenZeroElse (hn::Eq (x, hn::Zero (d)), hn::Sub (a, aIn)));
-    const auto xIn = hn::Max (hn::Min (moved, xLimit), hn::Neg (xLimit));
+    // The limits' negatives as constants of their own, not negated on every call; x = 0
+    // kept as it is rather than plus a zero: the same value (+-0 give the same result) in
+    // one masked addition.
+    const auto one = hn::Set (d, 1.0f);
+    const auto aIn = hn::Max (hn::Min (a, hn::Set (d, 10.0f)), hn::Set (d, -10.0f));
+    const auto moved = hn::IfThenElse (hn::Eq (x, hn::Zero (d)), x, hn::Add (x, hn::Sub (a, aIn)));
+    const auto xIn = hn::Max (hn::Min (moved, hn::Set (d, 20.0f)), hn::Set (d, -20.0f));
     const auto ex = expParts (d, hn::Add (xIn, xIn));
     const auto ea = expParts (d, hn::Add (aIn, aIn));
     const auto e = hn::MulAdd (ex.scale, ex.p, hn::Sub (ex.scale, one));
     const auto b = hn::MulAdd (ex.scale, ex.p, ex.scale);
     const auto big = hn::MulAdd (ea.scale, ea.p, ea.scale);
-    const auto ae = hn::Mul (big, e);
-    return hn::Div (hn::Add (ae, ae), hn::Mul (hn::Add (big, one), hn::MulAdd (big, b, one)));
+    // 2 A E / ((A + 1) (A B + 1)) as A E / ((A + 1) / 2 (A B + 1)): halving is exact on
+    // both sides, so the quotient is the same, and the halving rides in a fused step.
+    const auto half = hn::Set (d, 0.5f);
+    return hn::Div (hn::Mul (big, e), hn::Mul (hn::MulAdd (big, half, half), hn::MulAdd (big, b, one)));
 }
 
 } // namespace HWY_NAMESPACE

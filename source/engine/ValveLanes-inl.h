@@ -100,7 +100,7 @@ struct SubSteps
     SubStepVector v[subStepVectors];
 };
 
-// The valves' four lanes of sub-steps k = 0 .. 3 side by side, and back.
+// The valves' four lanes of sub-steps k = 0 .. 3 side by side.
 template <class V4>
 HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
 {
@@ -116,36 +116,6 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
         w.v[k] = v[k];
  #endif
     return w;
-}
-
-template <class V4>
-HWY_INLINE SubSteps widen (V4 v) noexcept
-{
-    const V4 four[4] = { v, v, v, v };
-    return widen (four);
-}
-
-template <class D4>
-HWY_INLINE void narrow (D4 d4, const SubSteps& w, hn::Vec<D4> (&v)[4]) noexcept
-{
- #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-    const hn::Full256<float> d8;
-    const auto low = hn::LowerHalf (d8, w.v[0]), high = hn::UpperHalf (d8, w.v[0]);
-    v[0] = hn::LowerHalf (d4, low);
-    v[1] = hn::UpperHalf (d4, low);
-    v[2] = hn::LowerHalf (d4, high);
-    v[3] = hn::UpperHalf (d4, high);
- #elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
-    for (int k = 0; k < 4; k += 2)
-    {
-        v[k] = hn::LowerHalf (d4, w.v[k / 2]);
-        v[k + 1] = hn::UpperHalf (d4, w.v[k / 2]);
-    }
- #else
-    (void) d4;
-    for (int k = 0; k < 4; ++k)
-        v[k] = w.v[k];
- #endif
 }
 
 // The valves side by side, one per lane. A sample goes through four stages: the level
@@ -173,10 +143,15 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         dc[j] = valve.dcLevel;
     }
     const auto live = hn::FirstN (d4, (size_t) count);
+    // The same in every block of four lanes, for the drives (idle lanes' are 0).
+    HWY_ALIGN float liveLanes[16];
+    for (int i = 0; i < 16; ++i)
+        liveLanes[i] = i % 4 < count ? 1.0f : 0.0f;
+    const auto liveSubSteps = hn::Ne (hn::Load (dw, liveLanes), hn::Zero (dw));
     const auto laneInput = [&] (const float* lanes) { return hn::IfThenElseZero (live, hn::LoadU (d4, lanes)); };
 
     const auto r = hn::Set (d4, 30.0f / sampleRate);
-    auto vlast = hn::Load (d4, last);
+    auto vlast = hn::LoadDup128 (dw, last);
     auto follower = hn::Load (d4, level);
     auto s1 = hn::Load (d4, stage1), s2 = hn::Load (d4, stage2), vdc = hn::Load (d4, dc);
 
@@ -184,9 +159,17 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     // wait a pass before they are read (two slots, by the sample's parity), so that their
     // long chains (exponentials, divisions, polynomials) have a whole pass of other work to
     // finish in.
-    SubSteps u {}, lv {}, drive {};   // followers -> tanh difference
-    SubSteps v[2], drive2[2];         // tanh difference -> atan
-    SubSteps z[2];                    // atan -> poles
+    // Each sub-step's k, and the scale 1 / 4 (1 for k = 4), by lane.
+    HWY_ALIGN static constexpr float subStepK[16] = { 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 1, 1 };
+    HWY_ALIGN static constexpr float subStepScale[16] = { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f,
+                                                          0.25f, 0.25f, 0.25f, 0.25f, 1, 1, 1, 1 };
+    constexpr int lanes = (int) hn::MaxLanes (dw);
+    // The drives are the same in every block of four lanes: one vector of them serves all.
+    SubSteps u {}, lv {};             // followers -> tanh difference
+    auto drive = hn::Zero (dw);
+    SubSteps v[2];                    // tanh difference -> atan
+    SubStepVector drive2[2];
+    HWY_ALIGN float z[2][16];         // atan -> poles, read back four lanes at a time
 
     for (int pass = 0; pass < samples + 5; ++pass)
     {
@@ -194,35 +177,39 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         // ahead of the shaping.
 
         // The level followers of sample m over its sub-steps u = last + delta k / 4.
-        SubSteps uNext = u, lvNext = lv, driveNext = drive;
+        SubSteps uNext = u, lvNext = lv;
+        auto driveNext = drive;
         if (const int m = pass; m < samples)
         {
-            const auto vx = laneInput (run.x[m]), vdrive = laneInput (run.drive[m]);
+            // All sixteen sub-steps' inputs at once, in the wide vectors the shaping takes:
+            // (delta k) / 4 for k < 4 (the division by a power of two is exact as a
+            // product), and (delta 1) 1 = delta for k = 4.
+            const auto vx = hn::IfThenElseZero (liveSubSteps, hn::LoadDup128 (dw, run.x[m]));
             const auto delta = hn::Sub (vx, vlast);
-            V4 uk[4], lk[4];
-            for (int k = 1; k <= 4; ++k)
+            HWY_ALIGN float uk[16];
+            for (int i = 0; i < subStepVectors; ++i)
             {
-                // delta * k / 4: the division by a power of two is exact as a product.
-                uk[k - 1] = k == 4 ? hn::Add (vlast, delta)
-                                   : hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Set (d4, (float) k)), hn::Set (d4, 0.25f)));
-                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (uk[k - 1]), follower), r));
-                lk[k - 1] = follower;
+                uNext.v[i] = hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Load (dw, subStepK + i * lanes)), hn::Load (dw, subStepScale + i * lanes)));
+                hn::Store (uNext.v[i], dw, uk + i * lanes);
             }
             vlast = vx;
-            uNext = widen (uk);
+            V4 lk[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (hn::Load (d4, uk + 4 * k)), follower), r));
+                lk[k] = follower;
+            }
             lvNext = widen (lk);
-            driveNext = widen (vdrive);
+            driveNext = hn::IfThenElseZero (liveSubSteps, hn::LoadDup128 (dw, run.drive[m]));
         }
 
         // The poles, the DC tracker and the blend of sample m.
         if (const int m = pass - 5; m >= 0)
         {
-            V4 zk[4];
-            narrow (d4, z[m & 1], zk);
             auto s = hn::Zero (d4);
             for (int k = 0; k < 4; ++k)
             {
-                s1 = hn::Add (s1, hn::Mul (hn::Sub (zk[k], s1), hn::Set (d4, 0.42f)));
+                s1 = hn::Add (s1, hn::Mul (hn::Sub (hn::Load (d4, z[m & 1] + 4 * k), s1), hn::Set (d4, 0.42f)));
                 s2 = hn::Add (s2, hn::Mul (hn::Sub (s1, s2), hn::Set (d4, 0.45f)));
                 s = hn::Add (s, hn::Mul (hn::Set (d4, 0.25f), s2));
             }
@@ -236,15 +223,17 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         // The atan of sample m.
         if (const int m = pass - 3; m >= 0 && m < samples)
             for (int i = 0; i < subStepVectors; ++i)
-                z[m & 1].v[i] = atanOfSubSteps (dw, v[m & 1].v[i], hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 2.0f), drive2[m & 1].v[i])));
+                // 1 + 2 drive: the product is exact, so one fused step gives the same sum.
+                hn::Store (atanOfSubSteps (dw, v[m & 1].v[i], hn::MulAdd (hn::Set (dw, 2.0f), drive2[m & 1], hn::Set (dw, 1.0f))),
+                           dw, z[m & 1] + i * (int) hn::Lanes (dw));
 
         // The tanh difference of sample m.
         if (const int m = pass - 1; m >= 0 && m < samples)
         {
             for (int i = 0; i < subStepVectors; ++i)
             {
-                const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive.v[i]));
-                const auto inputGain = hn::Add (hn::Set (dw, 1.0f), hn::Mul (hn::Set (dw, 8.0f), drive.v[i]));
+                const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive));
+                const auto inputGain = hn::MulAdd (hn::Set (dw, 8.0f), drive, hn::Set (dw, 1.0f));   // exact product, as above
                 v[m & 1].v[i] = tanhOfSubSteps (dw, u.v[i], lv.v[i], b, inputGain, run.warmth[m]);
             }
             drive2[m & 1] = drive;
@@ -258,7 +247,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     hn::Store (s1, d4, stage1);
     hn::Store (s2, d4, stage2);
     hn::Store (vdc, d4, dc);
-    hn::Store (vlast, d4, last);
+    HWY_ALIGN float lastLanes[16];
+    hn::Store (vlast, dw, lastLanes);
+    hn::Store (hn::Load (d4, lastLanes), d4, last);
     for (int j = 0; j < count; ++j)
     {
         auto& valve = *valves[j];
