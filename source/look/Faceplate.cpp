@@ -729,7 +729,7 @@ std::optional<juce::uint64> livePartLook (const FaceplateValues& v, int part)
     return ((juce::uint64) haloColour (v.tubeGlow).getARGB() << 32) | filamentColour (v.tubeGlow).getARGB();
 }
 
-void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const LookKeeper& keeper, int leaveOut)
+void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, int leaveOut)
 {
     // Each part only where the clip reaches it, and clipped to its own area: a clip made of
     // many rectangles costs the renderer more per shape than the shape itself.
@@ -741,9 +741,6 @@ void paintFaceplateLive (juce::Graphics& g, const FaceplateValues& v, const Look
 
         juce::Graphics::ScopedSaveState saved (g);
         if (! g.reduceClipRegion (area))
-            continue;
-
-        if (const auto look = keeper != nullptr ? livePartLook (v, part) : std::nullopt; look && keeper (g, part, *look))
             continue;
 
         paintLivePart (g, v, part);

@@ -4,7 +4,6 @@
 
 #include "Scope.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,11 +37,8 @@ void paintFaceplate (juce::Graphics&, const FaceplateValues&);
 // Still then live gives paintFaceplate's pixels, within a level per channel where the
 // live layer takes cheaper ways to the same shapes: no live part overlaps a later still one.
 void paintFaceplateStill (juce::Graphics&, const FaceplateValues&);
-// keeper, when given, may draw a part with few looks from a kept picture of that look
-// (see livePartLook); it returns false to have the part drawn as usual.
-using LookKeeper = std::function<bool (juce::Graphics&, int part, juce::uint64 look)>;
 // Parts whose bit is set in leaveOut (1 << part) are not drawn: they went out with the picture.
-void paintFaceplateLive (juce::Graphics&, const FaceplateValues&, const LookKeeper& keeper = nullptr, int leaveOut = 0);
+void paintFaceplateLive (juce::Graphics&, const FaceplateValues&, int leaveOut = 0);
 
 // The live layer part by part, in drawing order: glow, modulation lamp, the four level
 // lamps, the two scope plots, the level bar and the two readout lines. A part's canvas

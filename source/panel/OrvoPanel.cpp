@@ -368,7 +368,7 @@ void OrvoPanel::paint (juce::Graphics& g)
     }
 
     still.paint (g, *this, shown, onPlate);
-    paintFaceplateLive (g, shown, nullptr, still.getPartsOnPicture());
+    paintFaceplateLive (g, shown, still.getPartsOnPicture());
 }
 
 void OrvoPanel::place (int index, juce::Rectangle<int> r)
