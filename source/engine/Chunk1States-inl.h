@@ -128,6 +128,7 @@ inline void Ahead::stepStates (int from, int count, SampleAhead* q) noexcept
     for (int ch = 0; ch < 2; ++ch)
         for (size_t m = 0; m < (size_t) count; m += hn::Lanes (dc))
             hn::Store (hn::Min (hn::Max (hn::Load (dc, overload[ch] + m), hn::Zero (dc)), hn::Set (dc, 1.0f)), dc, overload[ch] + m);
+    // Only what advanceBy changed: the rates' kept increments were updated in modulation itself.
     modulation.lfoPhase = oscillators.lfoPhase;
     modulation.fastPhase = oscillators.fastPhase;
     modulation.shValue = oscillators.shValue;

@@ -64,9 +64,6 @@ void ScopeTrace::storePoint (float low, float high) noexcept
     const auto pos = writePos.load (std::memory_order_relaxed);
     points[pos & (numPoints - 1)].store (packed, std::memory_order_relaxed);
     writePos.store ((int32_t) ((uint32_t) pos + 1u), std::memory_order_release); // wraps after days of audio, never overflows
-    count = 0;
-    lo = 1.0f;
-    hi = -1.0f;
 }
 
 } // namespace orvo

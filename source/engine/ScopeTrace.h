@@ -28,7 +28,8 @@ struct ScopeTrace
     void push (float v) noexcept;
     void push (const float* values, int numValues) noexcept;
 
-    // Ends the point in progress with its extremes: packs and publishes it, and starts the next.
+    // Packs and publishes a finished point with its extremes. The caller starts the next
+    // (count 0, lo 1, hi -1), as push does.
     void storePoint (float low, float high) noexcept;
 
     static int16_t pack (float v) noexcept;

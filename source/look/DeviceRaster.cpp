@@ -47,6 +47,16 @@ void DeviceRaster::begin (juce::Rectangle<int> window)
         row.clear();
 }
 
+// An edge's x held within the window, as each version holds it.
+int64_t DeviceRaster::clampColumn (int64_t x) const noexcept
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::jlimit (left, right, x);
+#else
+    return x < left ? left : (x >= right ? right - 1 : x);
+#endif
+}
+
 void DeviceRaster::addEdge (float x1, float y1, float x2, float y2)
 {
     auto from = onRowGrid (y1), to = onRowGrid (y2);
@@ -75,12 +85,7 @@ void DeviceRaster::addEdge (float x1, float y1, float x2, float y2)
     do
     {
         const auto step = std::min ({ stepSize, to - from, unit - (from & (unit - 1)) });
-        auto x = onColumnGrid (startX + slope * (double) ((from + (step >> 1)) - start));
-#if JUCE_MAJOR_VERSION >= 8
-        x = juce::jlimit (left, right, x);
-#else
-        x = x < left ? left : (x >= right ? right - 1 : x);
-#endif
+        const auto x = clampColumn (onColumnGrid (startX + slope * (double) ((from + (step >> 1)) - start)));
         rows[(size_t) (from / unit)].push_back ({ (int) x, (int) (direction * step) });
         from += step;
     }
@@ -96,15 +101,7 @@ void DeviceRaster::addRectangle (float x1, float y1, float x2, float y2)
     if (from >= to)
         return;
 
-    const auto clamp = [this] (int64_t x)
-    {
-#if JUCE_MAJOR_VERSION >= 8
-        return (int) juce::jlimit (left, right, x);
-#else
-        return (int) (x < left ? left : (x >= right ? right - 1 : x));
-#endif
-    };
-    const int xl = clamp (onColumnGrid (256.0f * x1)), xr = clamp (onColumnGrid (256.0f * x2));
+    const int xl = (int) clampColumn (onColumnGrid (256.0f * x1)), xr = (int) clampColumn (onColumnGrid (256.0f * x2));
 
     do
     {

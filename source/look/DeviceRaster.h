@@ -42,6 +42,7 @@ private:
     void fillRows (const juce::Image::BitmapData&, juce::PixelARGB);
 
     void sortRow (std::vector<Item>&);
+    int64_t clampColumn (int64_t x) const noexcept;
 
     juce::Rectangle<int> area;
     int64_t top = 0, bottom = 0, left = 0, right = 0; // the window on the 1/256 grid

@@ -186,6 +186,8 @@ void valveBody (juce::Graphics& g)
 
 // The glow's shapes, in drawing order: the halo, then a grid wire and a heater stroke
 // for each of the 14 turns, then the two reflections on the glass over them.
+const juce::Rectangle<float> haloEllipse (381.0f, 220.0f, 114.0f, 126.0f);
+
 juce::ColourGradient haloGradient (float glow)
 {
     return juce::ColourGradient (haloColour (glow), 438.0f, 283.0f, ZevColours::sodium.withAlpha (0.0f), 495.0f, 283.0f, true);
@@ -205,7 +207,7 @@ constexpr float wireWidth = 2.0f, filamentWidth = 1.8f;
 void valveGlow (juce::Graphics& g, float glow)
 {
     g.setGradientFill (haloGradient (glow));
-    g.fillEllipse (381.0f, 220.0f, 114.0f, 126.0f);
+    g.fillEllipse (haloEllipse);
 
     const auto filament = filamentColour (glow);
     for (int i = 0; i < glowTurns; ++i)
@@ -274,7 +276,7 @@ private:
             shapes.back()->translate ((float) -area.getX(), -area.getY());
         };
         juce::Path halo;
-        halo.addEllipse (381.0f, 220.0f, 114.0f, 126.0f);
+        halo.addEllipse (haloEllipse);
         add (halo);
         for (int i = 0; i < glowTurns; ++i)
             for (auto [line, width] : { std::pair (wireLine (i), wireWidth), std::pair (filamentLine (i), filamentWidth) })
@@ -306,7 +308,7 @@ private:
             {
                 gradientPixels.setY (area.getY() + y);
                 for (int x = 0; x < area.getWidth(); ++x)
-                    {
+                {
                     const auto entry = gradientPixels.getPixel (area.getX() + x);
                     haloEntries[(size_t) (y * area.getWidth() + x)] = (juce::uint16) ((entry.getGreen() << 8) | entry.getBlue());
                 }
@@ -348,11 +350,10 @@ private:
         void handleEdgeTablePixelFull (int x) const noexcept           { at (x)->blend (colourAt (x)); }
         void handleEdgeTableLine (int x, int n, int alpha) const noexcept
         {
+            if (alpha >= 0xff)
+                return handleEdgeTableLineFull (x, n);
             for (int end = x + n; x < end; ++x)
-                if (alpha < 0xff)
-                    at (x)->blend (colourAt (x), (juce::uint32) alpha);
-                else
-                    at (x)->blend (colourAt (x));
+                at (x)->blend (colourAt (x), (juce::uint32) alpha);
         }
         void handleEdgeTableLineFull (int x, int n) const noexcept
         {

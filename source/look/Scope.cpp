@@ -18,10 +18,21 @@ float rowFor (int16_t v) noexcept
     return (float) v / -32767.0f * halfHeight + zeroLine;
 }
 
+// Where column i of the plot lies, in row coordinates.
+float columnX (int i) noexcept
+{
+    return plotLeft + (float) i * plotWidth / (float) (orvo::ScopeTrace::numPoints - 1);
+}
+
 // Everything in a row is drawn with the window's top-left corner at (0, 6).
+constexpr int rowTop (int y) noexcept
+{
+    return y - 6;
+}
+
 juce::AffineTransform rowOrigin (int y)
 {
-    return juce::AffineTransform::translation (0.0f, (float) (y - 6));
+    return juce::AffineTransform::translation (0.0f, (float) rowTop (y));
 }
 }
 
@@ -178,7 +189,7 @@ struct PlotGeometry
             const auto word = columns[(size_t) i];
             lows[(size_t) i] = rowFor (orvo::ScopeTrace::minimumOf (word));
             highs[(size_t) i] = rowFor (orvo::ScopeTrace::maximumOf (word));
-            xs[(size_t) i] = plotLeft + (float) i * plotWidth / (float) last;
+            xs[(size_t) i] = columnX (i);
             mids[(size_t) i] = (lows[(size_t) i] + highs[(size_t) i]) * 0.5f;
         }
     }
@@ -316,7 +327,7 @@ void drawTracePlotOnPixels (const juce::Image::BitmapData& pixels, juce::Rectang
 juce::Rectangle<int> tracePlotArea (int y)
 {
     // Plot strokes reach a little over a pixel past the columns and the full-scale rows.
-    return { (int) plotLeft - 3, y - 6 + (int) (zeroLine - halfHeight) - 3, (int) plotWidth + 6, (int) (2.0f * halfHeight) + 6 };
+    return { (int) plotLeft - 3, rowTop (y) + (int) (zeroLine - halfHeight) - 3, (int) plotWidth + 6, (int) (2.0f * halfHeight) + 6 };
 }
 
 juce::Rectangle<int> tracePlotChange (const TraceColumns& shown, const TraceColumns& next, int y)
@@ -345,9 +356,8 @@ juce::Rectangle<int> tracePlotChange (const TraceColumns& shown, const TraceColu
 
     // As tracePlotArea: strokes reach a little over a pixel past their points.
     constexpr int margin = 3;
-    const auto columnX = [] (int i) { return plotLeft + (float) i * plotWidth / (float) last; };
     const auto x0 = (int) std::floor (columnX (first)) - margin, x1 = (int) std::ceil (columnX (end)) + margin;
-    const auto y0 = y - 6 + (int) std::floor (rowFor ((int16_t) highest)) - margin;
-    const auto y1 = y - 6 + (int) std::ceil (rowFor ((int16_t) lowest)) + margin;
+    const auto y0 = rowTop (y) + (int) std::floor (rowFor ((int16_t) highest)) - margin;
+    const auto y1 = rowTop (y) + (int) std::ceil (rowFor ((int16_t) lowest)) + margin;
     return juce::Rectangle<int> (x0, y0, x1 - x0, y1 - y0).getIntersection (tracePlotArea (y));
 }

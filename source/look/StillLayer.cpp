@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -19,6 +20,15 @@ bool isWhole (float v) noexcept
 juce::Rectangle<int> unionOf (juce::Rectangle<int> a, juce::Rectangle<int> b)
 {
     return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnion (b));
+}
+
+// Puts an entry first in a most-recent-first list of at most `most`.
+template <typename List, typename Entry>
+void putFirst (List& list, Entry&& entry, size_t most)
+{
+    list.insert (list.begin(), std::forward<Entry> (entry));
+    if (list.size() > most)
+        list.pop_back();
 }
 
 using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -377,16 +387,12 @@ void StillLayer::copyOutWithPart (juce::Graphics& g, Piece& piece, const Facepla
         if (auto noted = std::find_if (seen.begin(), seen.end(), same); noted != seen.end())
         {
             seen.erase (noted);
-            looks.insert (looks.begin(), { *look, area, piece.tile.createCopy() });
-            if (looks.size() > maxLooks)
-                looks.pop_back();
+            putFirst (looks, KeptLook { *look, area, piece.tile.createCopy() }, maxLooks);
             ++looksMade;
         }
         else
         {
-            seen.insert (seen.begin(), { *look, area, {} });
-            if (seen.size() > maxLooks)
-                seen.pop_back();
+            putFirst (seen, KeptLook { *look, area, {} }, maxLooks);
         }
     }
 
