@@ -38,7 +38,8 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
 
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build, tests and fuzzers"
   san="$build-sanitize"
-  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=Release \
+  clang_version="$(bash "$root/scripts/setup.sh" --clang-version)"
+  CC="clang-$clang_version" CXX="clang++-$clang_version" cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=Release \
     -DORVO_SANITIZE=ON -DORVO_FUZZ=ON "${only_tests[@]}" >/dev/null
   fuzz_targets=(state preset preset_writer)
   cmake --build "$san" -j "$jobs" --target orvo_tests "${fuzz_targets[@]/#/orvo_fuzz_}"
