@@ -30,6 +30,7 @@ packages=(
   libhwy-dev
   xvfb xauth x11-utils fonts-dejavu-core
   dpkg-dev lintian desktop-file-utils appstream help2man man-db librsvg2-bin
+  debootstrap
   "clang-$clang_version" "libclang-rt-$clang_version-dev"
 )
 if [ "${1:-}" = "--bench" ]; then
