@@ -42,6 +42,7 @@ if [ ! -f "$base" ]; then
 fi
 
 system="$(mktemp -d /var/tmp/orvo-debian13.XXXXXX)"
+chmod 755 "$system"   # a system's root: apt's download user must get in
 mounted=()
 cleanup() {
   local i

@@ -23,6 +23,17 @@ echo "--- contents"
 dpkg-deb -f "$deb" Package Version Depends
 (cd "$tree" && find . -type f | sort)
 
+echo "--- the libraries each program and bundle links, none of them a codec library"
+# The codecs come through libsndfile (orvo-render's), built with them; nothing here links one
+# directly, so the package depends on no codec soname, and those differ between Debian releases.
+codecs='^lib(FLAC|vorbis[a-z]*|ogg|opus|mp3lame|mpg123)\.so'
+while IFS= read -r -d '' f; do
+  readelf -h "$f" >/dev/null 2>&1 || continue
+  needed="$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+  echo "${f#"$tree"}: $(tr '\n' ' ' <<<"$needed")"
+  if grep -E "$codecs" <<<"$needed" >&2; then echo "${f#"$tree"} links a codec library" >&2; exit 1; fi
+done < <(find "$tree" -type f -print0 | sort -z)
+
 echo "--- the tarball holds the same files"
 mkdir -p "$tmp/tar"
 tar -xzf "$tarball" -C "$tmp/tar" --strip-components=1
