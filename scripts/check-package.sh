@@ -73,6 +73,11 @@ man -l "$usr/share/man/man1/orvo-render.1.gz" 2>/dev/null | head -n 4
 
 echo "--- the unpacked programs"
 "$render" --help >/dev/null
+# Both programs state their licence in the form help2man and users read.
+for program in "$render" "$usr/bin/orvo"; do
+  "$program" --version | grep -qx "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." \
+    || { echo "${program##*/} --version does not state its licence" >&2; exit 1; }
+done
 "$render" --list-presets | head -n 3
 exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
 [ "$exec_line" = orvo ] || { echo "the desktop entry runs '$exec_line'" >&2; exit 1; }

@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "PlainNumber.h"
+#include "processor/LicenceNotice.h"
 
 #include <CLI/CLI.hpp>
 
@@ -275,10 +276,6 @@ juce::String usageText()
 
 juce::String versionText()
 {
-    return "orvo-render (ORVO) " ORVO_VERSION "\n"
-           "Copyright (C) 2026 Kworbix Audio\n"
-           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+    return juce::String ("orvo-render (ORVO) " ORVO_VERSION "\n") + orvo::licenceNotice;
 }
 } // namespace orvoRender
