@@ -40,6 +40,9 @@ print()
 PY
 }
 
+# Ardour 7.3 hangs loading a .vstpreset into the VST3 (fixed in 7.4): only later ones try.
+if [ "$ardour_version" -ge 8 ]; then export CHECK_VST3_LOAD="${CHECK_VST3_LOAD:-1}"; fi
+
 for format in LV2 VST3; do
   echo "== $format"
   session="$work/$format"

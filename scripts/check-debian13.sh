@@ -42,7 +42,6 @@ if [ ! -f "$base" ]; then
 fi
 
 system="$(mktemp -d /var/tmp/orvo-debian13.XXXXXX)"
-chmod 755 "$system"   # a system's root: apt's download user must get in
 mounted=()
 cleanup() {
   local i
@@ -60,6 +59,7 @@ mount_in() {   # mount_in TARGET MOUNT-ARGUMENTS...
 }
 
 tar -C "$system" -xf "$base"
+chmod 755 "$system"   # a system's root (mktemp made it private): apt's download user must get in
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 mount_in /proc -t proc proc
 mount_in /dev --bind /dev
