@@ -102,9 +102,10 @@ in_system "
 "
 
 echo "--- the README's install command and every test, from a clean clone"
-git clone --quiet --no-hardlinks "$root" "$system/root/orvo"
+# Outside /root: a render test runs orvo-render as "nobody", which must reach the build.
+git clone --quiet --no-hardlinks "$root" "$system/srv/orvo"
 in_system '
-  cd /root/orvo
+  cd /srv/orvo
   bash scripts/install.sh
   bash scripts/build.sh -DORVO_BENCH=OFF
   cd build
