@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# A manual check in Ardour 7.3 (apt-get install ardour), not part of scripts/test.sh:
+# A manual check in Ardour 7.3 or 8.12 (apt-get install ardour), not part of scripts/test.sh:
 # Ardour's headless session tool sometimes crashes on its own, so rerun a run that died.
 # For the built LV2 and VST3 it shows the factory presets as Ardour lists them, a preset
 # loaded by Ardour, and Ardour's own controls before and after the session is reopened
 # against the state the plug-in itself saved (LV2). Everything runs in a temporary home.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/ardour/installed.sh"
 artefacts="${ORVO_BUILD_DIR:-$root/build}/ORVO_artefacts/Release"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -39,18 +40,21 @@ print()
 PY
 }
 
+# Ardour 7.3 hangs loading a .vstpreset into the VST3 (fixed in 7.4): only later ones try.
+if [ "$ardour_version" -ge 8 ]; then export CHECK_VST3_LOAD="${CHECK_VST3_LOAD:-1}"; fi
+
 for format in LV2 VST3; do
   echo "== $format"
   session="$work/$format"
   # Ardour loads a VST3 only from its scan cache, which its first start would clear.
   if [ "$format" = VST3 ]; then
-    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$VST3_PATH/ORVO.vst3" >/dev/null
+    ardour_vst3_scan "$VST3_PATH/ORVO.vst3" >/dev/null
   fi
   for mode in create reopen; do
     log="$work/$format-$mode.log"
     CHECK_SESSION="$session" CHECK_MODE="$mode" CHECK_FORMAT="$format" \
-      ardour7-lua "$root/scripts/ardour/check.lua" >"$log" 2>&1 || true
-    grep -E "^$format" "$log" || { tail -n 5 "$log"; echo "ardour7-lua failed ($format $mode): run again"; exit 1; }
+      "$ardour_lua" "$root/scripts/ardour/check.lua" >"$log" 2>&1 || true
+    grep -E "^$format" "$log" || { tail -n 5 "$log"; echo "$ardour_lua failed ($format $mode): run again"; exit 1; }
     if [ "$format" = LV2 ]; then lv2_state "$session"; fi
   done
 done

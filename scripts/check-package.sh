@@ -23,6 +23,17 @@ echo "--- contents"
 dpkg-deb -f "$deb" Package Version Depends
 (cd "$tree" && find . -type f | sort)
 
+echo "--- the libraries each program and bundle links, none of them a codec library"
+# The codecs come through libsndfile (orvo-render's), built with them; nothing here links one
+# directly, so the package depends on no codec soname, and those differ between Debian releases.
+codecs='^lib(FLAC|vorbis[a-z]*|ogg|opus|mp3lame|mpg123)\.so'
+while IFS= read -r -d '' f; do
+  readelf -h "$f" >/dev/null 2>&1 || continue
+  needed="$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+  echo "${f#"$tree"}: $(tr '\n' ' ' <<<"$needed")"
+  if grep -E "$codecs" <<<"$needed" >&2; then echo "${f#"$tree"} links a codec library" >&2; exit 1; fi
+done < <(find "$tree" -type f -print0 | sort -z)
+
 echo "--- the tarball holds the same files"
 mkdir -p "$tmp/tar"
 tar -xzf "$tarball" -C "$tmp/tar" --strip-components=1
@@ -62,6 +73,11 @@ man -l "$usr/share/man/man1/orvo-render.1.gz" 2>/dev/null | head -n 4
 
 echo "--- the unpacked programs"
 "$render" --help >/dev/null
+# Both programs state their licence in the form help2man and users read.
+for program in "$render" "$usr/bin/orvo"; do
+  "$program" --version | grep -qx "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." \
+    || { echo "${program##*/} --version does not state its licence" >&2; exit 1; }
+done
 "$render" --list-presets | head -n 3
 exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
 [ "$exec_line" = orvo ] || { echo "the desktop entry runs '$exec_line'" >&2; exit 1; }

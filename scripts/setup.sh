@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing ORVO need.
-# Quick no-op when everything is already present. With --bench, also what the benchmark
-# scripts in bench/ run: a real LV2 host on JACK, and the X protocol tracer.
+# Installs every package that building, running and testing ORVO need, on Debian 12
+# (bookworm) or 13 (trixie). Quick no-op when everything is already present. With --bench,
+# also what the benchmark scripts in bench/ run: a real LV2 host on JACK, and the X protocol
+# tracer. --clang-version prints the version of clang the sanitizer and fuzzer builds use.
 set -euo pipefail
+
+# What differs between the releases: here, and nowhere else.
+. /etc/os-release
+case "${VERSION_CODENAME:-}" in
+  bookworm) clang_version=14 ;;
+  trixie)   clang_version=19 ;;
+  *)
+    echo "setup.sh: made for Debian 12 (bookworm) and 13 (trixie); this is ${PRETTY_NAME:-an unknown system}" >&2
+    exit 1 ;;
+esac
+
+if [ "${1:-}" = "--clang-version" ]; then
+  echo "$clang_version"
+  exit 0
+fi
 
 packages=(
   build-essential cmake pkg-config ccache git
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-  zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+  zlib1g-dev
   libsndfile1-dev libcli11-dev sox libsox-fmt-base
   libgtest-dev googletest libbenchmark-dev
   libhwy-dev
   xvfb xauth x11-utils fonts-dejavu-core
   dpkg-dev lintian desktop-file-utils appstream help2man man-db librsvg2-bin
-  clang-14 libclang-rt-14-dev
+  debootstrap
+  "clang-$clang_version" "libclang-rt-$clang_version-dev"
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(jalv jackd2 xtrace)
@@ -33,5 +50,7 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt run (an update in the background, a second build) holds the lock for a while: wait for it.
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900)
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -7,7 +7,9 @@
 #  3. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer (clang);
 #  4. the fuzzers (host state and preset-file readers, preset-file writer), each for a
 #     bounded time from the committed seeds, reporting its executions per second;
-#  5. the concurrency test with ThreadSanitizer.
+#  5. the concurrency test with ThreadSanitizer;
+#  6. Debian 13: the package from stage 2 installed on a fresh Debian 13 system, and the
+#     install command and every test there from a clean clone (scripts/check-debian13.sh).
 # ORVO_QUICK=1 runs only the first two stages (the Release build and its package).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,7 +40,8 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
 
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build, tests and fuzzers"
   san="$build-sanitize"
-  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=Release \
+  clang_version="$(bash "$root/scripts/setup.sh" --clang-version)"
+  CC="clang-$clang_version" CXX="clang++-$clang_version" cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=Release \
     -DORVO_SANITIZE=ON -DORVO_FUZZ=ON "${only_tests[@]}" >/dev/null
   fuzz_targets=(state preset preset_writer)
   cmake --build "$san" -j "$jobs" --target orvo_tests "${fuzz_targets[@]/#/orvo_fuzz_}"
@@ -76,6 +79,10 @@ if [ "${ORVO_QUICK:-0}" != 1 ]; then
   cmake --build "$tsan" -j "$jobs" --target orvo_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
     "${xvfb[@]}" "$tsan/tests/orvo_tests" --gtest_filter='Concurrency.*'
+  passed=$((passed + 1))
+
+  stage "Debian 13: the package installed, the install command and every test from a clean clone"
+  bash "$root/scripts/check-debian13.sh"
   passed=$((passed + 1))
 fi
 

@@ -48,7 +48,7 @@ struct TolerantXErrors
 // host's event loop run it; tests have no application loop of their own.
 namespace juce
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if JUCE_VERSION >= 0x080000
 namespace detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 using detail::dispatchNextMessageOnSystemQueue;
 #else

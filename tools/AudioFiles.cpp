@@ -3,10 +3,10 @@
 #include "FileChecks.h"
 #include "StandardOutput.h"
 
-#include <FLAC/metadata.h>
 #include <sndfile.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace orvoRender
 {
@@ -98,26 +98,32 @@ std::optional<juce::int64> promisedFrames (SNDFILE* file, const SF_INFO& info)
     return std::nullopt;
 }
 
-// The stream info block of a FLAC file, through libFLAC's metadata reader, when it gives a length.
-std::optional<FLAC__StreamMetadata_StreamInfo> flacStreamInfo (const juce::File& source)
+// libsndfile keeps the error and the log of an open that failed in one place for the whole
+// process; the batch's workers open files at once, so each open and its reading of them
+// hold this.
+std::mutex failedOpenState;
+
+struct FlacLength { juce::int64 frames; double rate; };
+
+// What a FLAC file's stream info claimed, from the log of an open that failed: the library
+// logs the block ("FLAC Stream Metadata", "Sample rate : 48000", "Frames      : 48000")
+// before the rest of the metadata turns out to be cut. Nothing without a length.
+std::optional<FlacLength> flacStreamInfo (const juce::String& log)
 {
-    std::optional<FLAC__StreamMetadata_StreamInfo> found;
-    auto* blocks = FLAC__metadata_simple_iterator_new();
-    if (blocks != nullptr
-        && FLAC__metadata_simple_iterator_init (blocks, source.getFullPathName().toRawUTF8(), true, false)
-        && FLAC__metadata_simple_iterator_get_block_type (blocks) == FLAC__METADATA_TYPE_STREAMINFO)
+    juce::int64 frames = -1, rate = -1;
+    bool inStreamInfo = false;
+    for (auto& line : juce::StringArray::fromLines (log))
     {
-        if (auto* block = FLAC__metadata_simple_iterator_get_block (blocks))
-        {
-            const auto& info = block->data.stream_info;
-            if (info.total_samples > 0 && info.sample_rate > 0)
-                found = info;
-            FLAC__metadata_object_delete (block);
-        }
+        if (line.startsWith ("FLAC Stream Metadata"))
+            inStreamInfo = true;
+        else if (inStreamInfo && line.trimStart().startsWith ("Sample rate"))
+            rate = numberAfter (line, ":");
+        else if (inStreamInfo && line.trimStart().startsWith ("Frames"))
+            frames = numberAfter (line, ":");
     }
-    if (blocks != nullptr)
-        FLAC__metadata_simple_iterator_delete (blocks);
-    return found;
+    if (frames > 0 && rate > 0)
+        return FlacLength { frames, (double) rate };
+    return std::nullopt;
 }
 
 bool isMpeg (int format)   { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
@@ -145,20 +151,25 @@ Failure AudioInput::open (const juce::File& source, const juce::String& role)
         return Failure::io (described + ": " + problem);
 
     SF_INFO info {};
+    juce::String why, log;
     {
         const QuietStandardError quiet;
+        const std::scoped_lock lock (failedOpenState);
         file = sf_open (source.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        if (file == nullptr)
+        {
+            why = libraryText (sf_strerror (nullptr));
+            log = logOf (nullptr);
+        }
     }
 
     if (file == nullptr)
     {
-        const auto why = libraryText (sf_strerror (nullptr));
-
         // A FLAC file cut inside its metadata: its stream info still says how long it was.
-        if (const auto streamInfo = flacStreamInfo (source))
+        if (const auto streamInfo = flacStreamInfo (log))
         {
-            length = (juce::int64) streamInfo->total_samples;
-            rate = streamInfo->sample_rate;
+            length = streamInfo->frames;
+            rate = streamInfo->rate;
             return shortfall (0, why);
         }
         return Failure::io (described + ": not a readable audio file (" + why + ")");
@@ -468,9 +479,15 @@ Failure AudioOutput::open (orvo::StagedFile& target, const OutputFormat& f, doub
     if (! sf_format_check (&info))
         return cannot ("the installed libsndfile does not write it");
 
-    file = sf_open_virtual (&stagedIo, SFM_WRITE, &info, staged);
+    juce::String why;
+    {
+        const std::scoped_lock lock (failedOpenState);
+        file = sf_open_virtual (&stagedIo, SFM_WRITE, &info, staged);
+        if (file == nullptr)
+            why = libraryText (sf_strerror (nullptr));
+    }
     if (file == nullptr)
-        return cannot (target.error().isNotEmpty() ? target.error() : libraryText (sf_strerror (nullptr)));
+        return cannot (target.error().isNotEmpty() ? target.error() : why);
 
     // A WAV stays a plain RIFF file unless its data passes 4 GB.
     if (f.kind == OutputFormat::Kind::wav)

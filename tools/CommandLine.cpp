@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "PlainNumber.h"
+#include "processor/LicenceNotice.h"
 
 #include <CLI/CLI.hpp>
 
@@ -275,6 +276,6 @@ juce::String usageText()
 
 juce::String versionText()
 {
-    return "orvo-render (ORVO) " ORVO_VERSION "\n";
+    return juce::String ("orvo-render (ORVO) " ORVO_VERSION "\n") + orvo::licenceNotice;
 }
 } // namespace orvoRender

@@ -36,7 +36,7 @@ struct Host
 
     Host()
     {
-       #if JUCE_MAJOR_VERSION >= 8
+       #if JUCE_VERSION >= 0x08000b   // the owning overload, which deprecates the raw pointer
         manager.addFormat (std::make_unique<juce::VST3PluginFormat>());
        #else
         manager.addFormat (new juce::VST3PluginFormat());

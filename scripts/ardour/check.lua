@@ -1,4 +1,4 @@
--- Run by scripts/ardour-check.sh through ardour7-lua. CHECK_FORMAT is LV2 or VST3,
+-- Run by scripts/ardour-check.sh through Ardour's session tool (ardour7-lua or ardour8-lua). CHECK_FORMAT is LV2 or VST3,
 -- CHECK_MODE "create" (a session with ORVO on a stereo track: its presets as Ardour lists
 -- them, one loaded by Ardour, three values set through Ardour's own controls, saved) or
 -- "reopen" (the saved session loaded again, the same controls read, saved again).

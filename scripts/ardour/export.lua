@@ -1,4 +1,4 @@
--- Run by scripts/ardour-export-check.sh through ardour7-lua. CHECK_MODE:
+-- Run by scripts/ardour-export-check.sh through Ardour's session tool (ardour7-lua or ardour8-lua). CHECK_MODE:
 --   prepare  a 48 kHz session, a stereo track holding one region of CHECK_LENGTH samples
 --            (a bounce of the empty track: the script then writes the signal into its files),
 --            no fades on the region, the track's panner bypassed

@@ -9,7 +9,7 @@ namespace
 // each version rounds its own way, and the pixels follow the version.
 int64_t onRowGrid (float y) noexcept
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if JUCE_VERSION >= 0x080000
     return static_cast<int64_t> (y * 256.0f + (y >= 0 ? 0.5f : -0.5f));
 #else
     return juce::roundToInt (y * 256.0f);
@@ -18,7 +18,7 @@ int64_t onRowGrid (float y) noexcept
 
 int64_t onColumnGrid (double x) noexcept
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if JUCE_VERSION >= 0x080000
     return static_cast<int64_t> (x);
 #else
     return juce::roundToInt (x);
@@ -50,7 +50,7 @@ void DeviceRaster::begin (juce::Rectangle<int> window)
 // An edge's x held within the window, as each version holds it.
 int64_t DeviceRaster::clampColumn (int64_t x) const noexcept
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if JUCE_VERSION >= 0x080000
     return juce::jlimit (left, right, x);
 #else
     return x < left ? left : (x >= right ? right - 1 : x);

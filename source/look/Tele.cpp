@@ -27,7 +27,7 @@ void shadedDisc (juce::Graphics& g, float cx, float cy, float rad, juce::Colour 
 
 juce::Font font (float height, int style)
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if JUCE_VERSION >= 0x080000
     return juce::Font (juce::FontOptions (height, style));
 #else
     return juce::Font (height, style);

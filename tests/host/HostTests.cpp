@@ -71,7 +71,7 @@ protected:
     {
         std::unique_ptr<juce::AudioPluginFormat> owned (GetParam().create());
         format = owned.get();
-       #if JUCE_MAJOR_VERSION >= 8
+       #if JUCE_VERSION >= 0x08000b   // the owning overload, which deprecates the raw pointer
         manager.addFormat (std::move (owned));
        #else
         manager.addFormat (owned.release());

@@ -314,15 +314,10 @@ TEST (RenderFiles, OutputExtensionChoosesTheFormat)
         const auto run = runTool (args, f.dir.get());
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f.dir / c.name));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_TRUE (reader->getFormatName().startsWith (c.format)) << reader->getFormatName();
-        EXPECT_EQ ((int) reader->bitsPerSample, c.readBits);
-        EXPECT_EQ (reader->usesFloatingPointData, c.floating);
-
         const auto audio = readAudio (f.dir / c.name);
+        EXPECT_TRUE (audio.formatName.startsWith (c.format)) << audio.formatName;
+        EXPECT_EQ (audio.bitsPerSample, c.readBits);
+        EXPECT_EQ (audio.floatingPoint, c.floating);
         ASSERT_EQ (audio.samples.getNumSamples(), reference.samples.getNumSamples());
         const float step = c.floating ? 0.0f : std::ldexp (1.0f, 1 - c.readBits);
         for (int ch = 0; ch < 2; ++ch)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // Running the built orvo-render and reading back what it wrote.
 namespace renderTest
@@ -65,26 +67,96 @@ private:
     juce::File folder;
 };
 
+// Files read and written through libsndfile, as the tool reads and writes them.
+struct SoundFile
+{
+    juce::AudioBuffer<float> samples;
+    int sampleRate = 0, format = 0;
+    bool opened = false;
+};
+
+inline SoundFile readSound (const juce::File& file)
+{
+    SoundFile out;
+    SF_INFO info {};
+    SNDFILE* f = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (f == nullptr)
+        return out;
+
+    std::vector<float> interleaved;
+    float chunk[4096];
+    for (sf_count_t n; (n = sf_readf_float (f, chunk, 4096 / info.channels)) > 0;)
+        interleaved.insert (interleaved.end(), chunk, chunk + n * info.channels);
+    sf_close (f);
+
+    const int frames = (int) interleaved.size() / info.channels;
+    out.samples.setSize (info.channels, frames);
+    for (int ch = 0; ch < info.channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            out.samples.setSample (ch, i, interleaved[(size_t) (i * info.channels + ch)]);
+    out.sampleRate = info.samplerate;
+    out.format = info.format;
+    out.opened = true;
+    return out;
+}
+
+// format: libsndfile's major format and encoding, e.g. SF_FORMAT_OGG | SF_FORMAT_VORBIS.
+inline void writeSound (const juce::File& file, int format, const juce::AudioBuffer<float>& samples, int rate)
+{
+    SF_INFO info {};
+    info.samplerate = rate;
+    info.channels = samples.getNumChannels();
+    info.format = format;
+    SNDFILE* f = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    ASSERT_NE (f, nullptr) << file.getFullPathName() << ": " << sf_strerror (nullptr);
+
+    std::vector<float> interleaved ((size_t) (samples.getNumSamples() * info.channels));
+    for (int ch = 0; ch < info.channels; ++ch)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            interleaved[(size_t) (i * info.channels + ch)] = samples.getSample (ch, i);
+    EXPECT_EQ (sf_writef_float (f, interleaved.data(), samples.getNumSamples()), samples.getNumSamples());
+    sf_close (f);
+}
+
 struct Audio
 {
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
     int bitsPerSample = 0;
     bool floatingPoint = false;
+    juce::String formatName;   // the reader's: "WAV file", "AIFF file", "FLAC file"
 };
 
+// WAV and AIFF through the framework's own readers, which share no code with libsndfile;
+// FLAC, whose codec the programs are built without, through libsndfile.
 inline Audio readAudio (const juce::File& file)
 {
+    Audio audio;
+    if (file.hasFileExtension ("flac"))
+    {
+        auto sound = readSound (file);
+        if (! sound.opened || (sound.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
+        {
+            ADD_FAILURE() << "cannot read " << file.getFullPathName() << " as FLAC";
+            return audio;
+        }
+        const auto encoding = sound.format & SF_FORMAT_SUBMASK;
+        audio.samples = std::move (sound.samples);
+        audio.sampleRate = sound.sampleRate;
+        audio.bitsPerSample = encoding == SF_FORMAT_PCM_16 ? 16 : encoding == SF_FORMAT_PCM_24 ? 24 : 8;
+        audio.formatName = "FLAC file";
+        return audio;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    Audio audio;
     if (reader == nullptr)
     {
         ADD_FAILURE() << "cannot read " << file.getFullPathName();
         return audio;
     }
+    audio.formatName = reader->getFormatName();
     audio.sampleRate = reader->sampleRate;
     audio.bitsPerSample = (int) reader->bitsPerSample;
     audio.floatingPoint = reader->usesFloatingPointData;
@@ -97,10 +169,15 @@ inline Audio readAudio (const juce::File& file)
 inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate,
                         const juce::String& format = "wav")
 {
+    if (format == "flac")
+    {
+        writeSound (file, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, samples, (int) rate);
+        return;
+    }
+
     std::unique_ptr<juce::AudioFormat> codec;
-    if (format == "aiff")      codec = std::make_unique<juce::AiffAudioFormat>();
-    else if (format == "flac") codec = std::make_unique<juce::FlacAudioFormat>();
-    else                       codec = std::make_unique<juce::WavAudioFormat>();
+    if (format == "aiff") codec = std::make_unique<juce::AiffAudioFormat>();
+    else                  codec = std::make_unique<juce::WavAudioFormat>();
     const int bits = format == "wav" ? 32 : 24;
 
     file.deleteFile();
