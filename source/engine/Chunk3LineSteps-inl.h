@@ -63,12 +63,19 @@ inline void Ahead::lineSteps (int count) noexcept
     const auto sampleRate = hn::Set (d, rate);
     const auto longestMs = hn::Set (d, maxMs);
     const auto stages = hn::Set (d, (float) k.stages);
+    // A chunk whose overload (or delay below) rests takes its exponential once: each lane's
+    // value depends on that lane's input alone, so every lane gets the same bits.
     for (int ch = 0; ch < 2; ++ch)
+    {
+        const bool overloadRests = allAsFirst (overload[ch], count);
+        const auto restingCoefficient = inputCoefficients (d, hn::Set (d, overload[ch][0]), sampleRate);
         for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
         {
             hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
-            hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
+            hn::Store (overloadRests ? restingCoefficient : inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate),
+                       d, coefficient[ch] + i);
         }
+    }
 
     // The chains' states in locals for the chunk: in the lines, each step would wait for its
     // own store to come back from memory, since the lanes' stores might alias it.
@@ -93,11 +100,20 @@ inline void Ahead::lineSteps (int count) noexcept
         e.lines[ch].inputLowpass = chains[ch].inputLowpass;
     }
 
+    using V = hn::Vec<decltype (d)>;
+    V restingC[2], restingInc[2];
+    bool delayRests[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        delayRests[ch] = allAsFirst (delaySamples[ch], count);
+        clocksOf (d, hn::Set (d, delaySamples[ch][0]), stages, sampleRate, restingC[ch], restingInc[ch]);
+    }
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
-        hn::Vec<decltype (d)> c[2], inc[2];
+        V c[2] { restingC[0], restingC[1] }, inc[2] { restingInc[0], restingInc[1] };
         for (int ch = 0; ch < 2; ++ch)
-            clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c[ch], inc[ch]);
+            if (! delayRests[ch])
+                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c[ch], inc[ch]);
         hn::StoreInterleaved2 (c[0], c[1], d, &clockCoefficients[i][0]);
         hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
     }
