@@ -44,12 +44,23 @@ HWY_INLINE V delayTargets (D d, V delayMs, V maxMs, V sampleRate) noexcept
     return hn::Mul (seconds, sampleRate);
 }
 
+// The clock's filter coefficient where the clock is fast enough that its cutoff stays at the
+// limit, as clocksOf forms it: short delays (under about 500 stored samples per 1024
+// stages, the flanger's and the ensemble's) all take it.
+struct ClockLimit
+{
+    template <class D>
+    static hn::Vec<D> argument (D d) noexcept   { return hn::Mul (hn::Set (d, -twoPi), hn::Set (d, 0.43f)); }
+    template <class D>
+    static hn::Vec<D> coefficientOf (D d, hn::Vec<D> x) noexcept   { return hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, x)); }
+};
+
 template <class D, class V>
-HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V& c, V& inc) noexcept
+HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V limitCoefficient, V& c, V& inc) noexcept
 {
     const auto fclk = hn::Div (hn::Mul (stages, sampleRate), hn::Max (hn::Set (d, 1.0f), delaySamples));
     const auto x = hn::Mul (hn::Set (d, -twoPi), hn::Min (hn::Div (hn::Mul (hn::Set (d, 0.21f), fclk), sampleRate), hn::Set (d, 0.43f)));
-    c = hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, x));
+    c = hn::AllTrue (d, hn::Eq (x, ClockLimit::argument (d))) ? limitCoefficient : ClockLimit::coefficientOf (d, x);
     inc = hn::Min (hn::Div (fclk, sampleRate), hn::Set (d, 1.0f));
 }
 
@@ -101,19 +112,20 @@ inline void Ahead::lineSteps (int count) noexcept
     }
 
     using V = hn::Vec<decltype (d)>;
+    const auto limitCoefficient = ClockLimit::coefficientOf (d, ClockLimit::argument (d));
     V restingC[2], restingInc[2];
     bool delayRests[2];
     for (int ch = 0; ch < 2; ++ch)
     {
         delayRests[ch] = allAsFirst (delaySamples[ch], count);
-        clocksOf (d, hn::Set (d, delaySamples[ch][0]), stages, sampleRate, restingC[ch], restingInc[ch]);
+        clocksOf (d, hn::Set (d, delaySamples[ch][0]), stages, sampleRate, limitCoefficient, restingC[ch], restingInc[ch]);
     }
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
         V c[2] { restingC[0], restingC[1] }, inc[2] { restingInc[0], restingInc[1] };
         for (int ch = 0; ch < 2; ++ch)
             if (! delayRests[ch])
-                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c[ch], inc[ch]);
+                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, limitCoefficient, c[ch], inc[ch]);
         hn::StoreInterleaved2 (c[0], c[1], d, &clockCoefficients[i][0]);
         hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
     }
