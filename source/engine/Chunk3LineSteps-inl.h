@@ -111,23 +111,32 @@ inline void Ahead::lineSteps (int count) noexcept
         e.lines[ch].inputLowpass = chains[ch].inputLowpass;
     }
 
-    using V = hn::Vec<decltype (d)>;
     const auto limitCoefficient = ClockLimit::coefficientOf (d, ClockLimit::argument (d));
-    V restingC[2], restingInc[2];
+    float restingC[2], restingInc[2];   // what every lane takes while the delay rests
     bool delayRests[2];
     for (int ch = 0; ch < 2; ++ch)
     {
         delayRests[ch] = allAsFirst (delaySamples[ch], count);
-        clocksOf (d, hn::Set (d, delaySamples[ch][0]), stages, sampleRate, limitCoefficient, restingC[ch], restingInc[ch]);
+        auto c = limitCoefficient, inc = limitCoefficient;
+        clocksOf (d, hn::Set (d, delaySamples[ch][0]), stages, sampleRate, limitCoefficient, c, inc);
+        restingC[ch] = hn::GetLane (c);
+        restingInc[ch] = hn::GetLane (inc);
     }
+    using V = hn::Vec<decltype (d)>;
+    const auto clocksAt = [&] (int ch, size_t i, V& c, V& inc)
+    {
+        c = hn::Set (d, restingC[ch]);
+        inc = hn::Set (d, restingInc[ch]);
+        if (! delayRests[ch])
+            clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, limitCoefficient, c, inc);
+    };
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
-        V c[2] { restingC[0], restingC[1] }, inc[2] { restingInc[0], restingInc[1] };
-        for (int ch = 0; ch < 2; ++ch)
-            if (! delayRests[ch])
-                clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, limitCoefficient, c[ch], inc[ch]);
-        hn::StoreInterleaved2 (c[0], c[1], d, &clockCoefficients[i][0]);
-        hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
+        V c0, inc0, c1, inc1;
+        clocksAt (0, i, c0, inc0);
+        clocksAt (1, i, c1, inc1);
+        hn::StoreInterleaved2 (c0, c1, d, &clockCoefficients[i][0]);
+        hn::StoreInterleaved2 (inc0, inc1, d, &clockSteps[i][0]);
     }
 
     // Without overload (k = 0) on any sample, x + k (saturated - x) adds a zero to x, which
