@@ -207,6 +207,53 @@ TEST (EngineVectorMath, TapBankInLanesIsTheScalarBankToTheBit)
         hwy::SetSupportedTargetsForTest (0);
     }
 }
+
+// The reads pick a vector's lanes from a window of twice as many store slots, by the
+// target's one lookup or by a lookup in each half and a blend: both forms pick the slot each
+// offset names, for offsets all in one half, straddling both, at the ends and at random.
+TEST (EngineVectorMath, WindowLookupsPickTheNamedSlots)
+{
+    float window[32];
+    for (int i = 0; i < 32; ++i)
+        window[i] = 0.5f + (float) i;   // a distinct value in every slot
+
+    std::vector<std::vector<int32_t>> picks;
+    for (int32_t from : { 0, 16 })   // reduced below 2N: from the first half and the second
+    {
+        std::vector<int32_t> run (16);
+        for (int i = 0; i < 16; ++i)
+            run[(size_t) i] = from + i;
+        picks.push_back (run);
+    }
+    picks.push_back (std::vector<int32_t> (16, 0));
+    picks.push_back (std::vector<int32_t> (16, 31));
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int32_t> offset (0, 31);
+    for (int n = 0; n < 200; ++n)
+    {
+        std::vector<int32_t> p (16);
+        for (auto& o : p)
+            o = offset (random);
+        picks.push_back (p);
+    }
+
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        for (auto p : picks)
+        {
+            float oneLookup[16] {}, byHalves[16] {};
+            const size_t lanes = orvo::vectorWindowLanes (window, p.data(), oneLookup, byHalves);
+            for (size_t i = 0; i < lanes; ++i)
+            {
+                ASSERT_LT (p[i], (int32_t) (2 * lanes));
+                EXPECT_EQ (oneLookup[i], window[p[i]]) << "lane " << i << " on " << hwy::TargetName (target);
+                EXPECT_EQ (byHalves[i], window[p[i]]) << "lane " << i << " on " << hwy::TargetName (target);
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
 } // namespace
 
 namespace

@@ -8,9 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <hwy/targets.h>
-
 #include "MusicLike.h"
+#include "TargetOption.h"
 
 #include <algorithm>
 #include <chrono>
@@ -239,8 +238,10 @@ int main (int argc, char** argv)
             break;
         }
 
-    const auto targets = hwy::SupportedAndGeneratedTargets();
-    benchmark::AddCustomContext ("vector target", targets.empty() ? "none" : hwy::TargetName (targets.front()));
+    const auto target = orvo::bench::applyTargetOption (argc, argv);
+    if (target.empty())
+        return 1;
+    benchmark::AddCustomContext ("vector target", target);
     benchmark::AddCustomContext ("bundle", bundlePath.toStdString());
 
     registerAll();

@@ -44,12 +44,23 @@ HWY_INLINE V delayTargets (D d, V delayMs, V maxMs, V sampleRate) noexcept
     return hn::Mul (seconds, sampleRate);
 }
 
+// The clock's filter coefficient where the clock is fast enough that its cutoff stays at the
+// limit, as clocksOf forms it: short delays (under about 500 stored samples per 1024
+// stages, the flanger's and the ensemble's) all take it.
+struct ClockLimit
+{
+    template <class D>
+    static hn::Vec<D> argument (D d) noexcept   { return hn::Mul (hn::Set (d, -twoPi), hn::Set (d, 0.43f)); }
+    template <class D>
+    static hn::Vec<D> coefficientOf (D d, hn::Vec<D> x) noexcept   { return hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, x)); }
+};
+
 template <class D, class V>
-HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V& c, V& inc) noexcept
+HWY_INLINE void clocksOf (D d, V delaySamples, V stages, V sampleRate, V limitCoefficient, V& c, V& inc) noexcept
 {
     const auto fclk = hn::Div (hn::Mul (stages, sampleRate), hn::Max (hn::Set (d, 1.0f), delaySamples));
     const auto x = hn::Mul (hn::Set (d, -twoPi), hn::Min (hn::Div (hn::Mul (hn::Set (d, 0.21f), fclk), sampleRate), hn::Set (d, 0.43f)));
-    c = hn::Sub (hn::Set (d, 1.0f), hn::Exp (d, x));
+    c = hn::AllTrue (d, hn::Eq (x, ClockLimit::argument (d))) ? limitCoefficient : ClockLimit::coefficientOf (d, x);
     inc = hn::Min (hn::Div (fclk, sampleRate), hn::Set (d, 1.0f));
 }
 
@@ -63,12 +74,19 @@ inline void Ahead::lineSteps (int count) noexcept
     const auto sampleRate = hn::Set (d, rate);
     const auto longestMs = hn::Set (d, maxMs);
     const auto stages = hn::Set (d, (float) k.stages);
+    // A chunk whose overload (or delay below) rests takes its exponential once: each lane's
+    // value depends on that lane's input alone, so every lane gets the same bits.
     for (int ch = 0; ch < 2; ++ch)
+    {
+        const bool overloadRests = allAsFirst (overload[ch], count);
+        const auto restingCoefficient = inputCoefficients (d, hn::Set (d, overload[ch][0]), sampleRate);
         for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
         {
             hn::Store (delayTargets (d, hn::Load (d, delayMs[ch] + i), longestMs, sampleRate), d, target[ch] + i);
-            hn::Store (inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate), d, coefficient[ch] + i);
+            hn::Store (overloadRests ? restingCoefficient : inputCoefficients (d, hn::Load (d, overload[ch] + i), sampleRate),
+                       d, coefficient[ch] + i);
         }
+    }
 
     // The chains' states in locals for the chunk: in the lines, each step would wait for its
     // own store to come back from memory, since the lanes' stores might alias it.
@@ -93,13 +111,32 @@ inline void Ahead::lineSteps (int count) noexcept
         e.lines[ch].inputLowpass = chains[ch].inputLowpass;
     }
 
+    const auto limitCoefficient = ClockLimit::coefficientOf (d, ClockLimit::argument (d));
+    float restingC[2], restingInc[2];   // what every lane takes while the delay rests
+    bool delayRests[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        delayRests[ch] = allAsFirst (delaySamples[ch], count);
+        auto c = limitCoefficient, inc = limitCoefficient;
+        clocksOf (d, hn::Set (d, delaySamples[ch][0]), stages, sampleRate, limitCoefficient, c, inc);
+        restingC[ch] = hn::GetLane (c);
+        restingInc[ch] = hn::GetLane (inc);
+    }
+    using V = hn::Vec<decltype (d)>;
+    const auto clocksAt = [&] (int ch, size_t i, V& c, V& inc)
+    {
+        c = hn::Set (d, restingC[ch]);
+        inc = hn::Set (d, restingInc[ch]);
+        if (! delayRests[ch])
+            clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, limitCoefficient, c, inc);
+    };
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
     {
-        hn::Vec<decltype (d)> c[2], inc[2];
-        for (int ch = 0; ch < 2; ++ch)
-            clocksOf (d, hn::Load (d, delaySamples[ch] + i), stages, sampleRate, c[ch], inc[ch]);
-        hn::StoreInterleaved2 (c[0], c[1], d, &clockCoefficients[i][0]);
-        hn::StoreInterleaved2 (inc[0], inc[1], d, &clockSteps[i][0]);
+        V c0, inc0, c1, inc1;
+        clocksAt (0, i, c0, inc0);
+        clocksAt (1, i, c1, inc1);
+        hn::StoreInterleaved2 (c0, c1, d, &clockCoefficients[i][0]);
+        hn::StoreInterleaved2 (inc0, inc1, d, &clockSteps[i][0]);
     }
 
     // Without overload (k = 0) on any sample, x + k (saturated - x) adds a zero to x, which

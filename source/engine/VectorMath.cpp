@@ -99,6 +99,23 @@ static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* 
         std::copy (banks, banks + n, out + i);
     }
 }
+// offsets: up to 16, each reduced here below twice the lane count.
+static size_t windowLookups (const float* window, int32_t* offsets, float* oneLookup, float* byHalves)
+{
+    const hn::ScalableTag<float> d;
+    const size_t lanes = hn::Lanes (d);
+    for (size_t i = 0; i < lanes; ++i)
+        offsets[i] %= (int32_t) (2 * lanes);
+ #if HWY_TARGET == HWY_SCALAR
+    oneLookup[0] = byHalves[0] = window[offsets[0]];
+ #else
+    const auto picked = hn::LoadU (hn::RebindToSigned<decltype (d)>(), offsets);
+    hn::StoreU (windowLanes (d, window, picked), d, oneLookup);
+    hn::StoreU (windowLanesByHalves (d, hn::LoadU (d, window), hn::LoadU (d, window + lanes), picked), d, byHalves);
+ #endif
+    return lanes;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace orvo
 HWY_AFTER_NAMESPACE();
@@ -112,6 +129,7 @@ HWY_EXPORT (expArray);
 HWY_EXPORT (sinArray);
 HWY_EXPORT (tapBanks);
 HWY_EXPORT (tanhDifferenceArray);
+HWY_EXPORT (windowLookups);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
@@ -126,6 +144,10 @@ void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* a
 void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (tanhDifferenceArray) (x, a, out, count);
+}
+size_t vectorWindowLanes (const float* window, int32_t* offsets, float* oneLookup, float* byHalves) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (windowLookups) (window, offsets, oneLookup, byHalves);
 }
 } // namespace orvo
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace orvo
 {
@@ -20,5 +21,11 @@ void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* a
 
 // The valves' tanh (x[i] + a[i]) - tanh (a[i]), as their shaping takes it.
 void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept;
+
+// The reads' pick of a vector's lanes from a window of twice as many store slots, in both
+// forms: the target's one lookup (oneLookup) and a lookup in each half (byHalves). offsets
+// holds 16 lanes' picks, each reduced below twice the lane count in place; gives that
+// count. A target without vectors picks window[offsets[0]].
+size_t vectorWindowLanes (const float* window, int32_t* offsets, float* oneLookup, float* byHalves) noexcept;
 
 } // namespace orvo
