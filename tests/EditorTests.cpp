@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "look/HostKeyboard.h"
 #include "look/PanelSnapshot.h"
 #include "look/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -408,4 +409,146 @@ TEST (Editor, PicturesShowTheFaceplateAndItsControls)
     EXPECT_FALSE (writePanelPng (processor, dir.getChildFile ("none").getChildFile ("x.png"), 1.0f));
     EXPECT_FALSE (writePanelPng (processor, dir.getChildFile ("zero.png"), 0.0f));
     dir.deleteRecursively();
+}
+
+namespace
+{
+// The host's window holding the keyboard, with the editor's window inside it as the
+// plug-in wrappers embed it.
+struct EmbeddedEditor
+{
+    explicit EmbeddedEditor (OrvoAudioProcessor& p) : editor (openEditor (p))
+    {
+        host.setSize (1400, 900);
+        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        host.setVisible (true);
+        editor->addToDesktop (0, host.getPeer()->getNativeHandle());
+        editor->setVisible (true);
+        deliverMessagesUntil ([] { return false; }, 100);
+    }
+
+    ~EmbeddedEditor() { editor->removeFromDesktop(); }
+
+    static unsigned long windowOf (juce::Component& c) { return (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle()); }
+
+    // The host takes the keyboard, as when the user last typed into it.
+    void focusHost() { host.getPeer()->toFront (true); }
+
+    // A press and release at the middle of `target`, as the framework's X11 window delivers
+    // them: the pointer comes in, the press first raises the window and takes the input
+    // focus, then the mouse events reach the components.
+    void click (juce::Component& target)
+    {
+        auto* peer = editor->getPeer();
+        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto send = [&] (juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        };
+        send ({});
+        peer->toFront (true);
+        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send ({});
+        deliverMessagesUntil ([] { return false; }, 50);
+    }
+
+    bool panelHasFocus() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr && editor->isParentOf (focused);
+    }
+
+    juce::Component host;
+    std::unique_ptr<OrvoAudioProcessorEditor> editor;
+    HostKeyboard keyboard;
+};
+
+juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+} // namespace
+
+TEST (Editor, ClicksLeaveTheKeyboardWithTheHost)
+{
+    juce::Desktop::getInstance();
+    TolerantXErrors xErrors;
+    OrvoAudioProcessor processor;
+    EmbeddedEditor e (processor);
+    auto& panel = e.editor->getPanel();
+    const auto hostWindow = EmbeddedEditor::windowOf (e.host);
+    ASSERT_NE (hostWindow, 0u);
+
+    e.focusHost();
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+
+    struct Case { const char* name; juce::Component& target; };
+    const Case clicks[] = {
+        { "knob", panel.getControl (2).slider },
+        { "knob caption", panel.getControl (2).label },
+        { "range button", panel.getRangeButton() },
+        { "tab", panel.getTab (1) },
+        { "next preset", panel.getNextButton() },
+        { "panel background", panel },
+    };
+
+    for (auto& c : clicks)
+    {
+        SCOPED_TRACE (c.name);
+        e.click (c.target);
+        EXPECT_FALSE (e.panelHasFocus()) << juce::Component::getCurrentlyFocusedComponent()->getName();
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+    }
+
+    // The preset box opens its menu on the press; the keyboard stays with the host.
+    e.click (panel.getPresetBox());
+    EXPECT_FALSE (e.panelHasFocus());
+    EXPECT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    deliverMessagesUntil ([] { return false; }, 50);
+
+    // Keys the panel has no use for are left to the host.
+    EXPECT_FALSE (e.editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+}
+
+TEST (Editor, AValueBoxHoldsTheKeyboardOnlyWhileEdited)
+{
+    juce::Desktop::getInstance();
+    TolerantXErrors xErrors;
+    OrvoAudioProcessor processor;
+    EmbeddedEditor e (processor);
+    auto& panel = e.editor->getPanel();
+    const auto hostWindow = EmbeddedEditor::windowOf (e.host), editorWindow = EmbeddedEditor::windowOf (*e.editor);
+    e.focusHost();
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+
+    auto& feedback = panel.getControl (2).slider;
+    auto* box = valueBoxOf (feedback);
+    ASSERT_NE (box, nullptr);
+
+    // Ended by Return, and by a click elsewhere on the panel.
+    for (const bool byReturn : { true, false })
+    {
+        SCOPED_TRACE (byReturn ? "return" : "click elsewhere");
+        e.click (*box);
+        auto* text = box->getCurrentTextEditor();
+        ASSERT_NE (text, nullptr);
+        EXPECT_TRUE (text->hasKeyboardFocus (false));
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == editorWindow; }));
+
+        text->setText (byReturn ? "0.4" : "0.2");
+        if (byReturn)
+            text->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            e.click (panel.getControl (5).slider);
+
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return box->getCurrentTextEditor() == nullptr; }));
+        EXPECT_NEAR (feedback.getValue(), byReturn ? 0.4 : 0.2, 1e-6);
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return ! e.panelHasFocus() && e.keyboard.focusedWindow() == hostWindow; }))
+            << (e.panelHasFocus() ? juce::Component::getCurrentlyFocusedComponent()->getName() : "X focus " + juce::String::toHexString ((juce::int64) e.keyboard.focusedWindow()));
+    }
 }

@@ -132,10 +132,13 @@ void HostKeyboard::giveBack (juce::Component& own)
     if (! isInside (x->display, focusedWindow(), ownWindow))
         return;
 
+    // The holder counts only inside the same top-level window: one seen long ago may be
+    // another program's, or the root after a window closed.
+    const auto topLevel = topLevelOf (x->display, ownWindow);
     XWindowAttributes attributes;
-    const bool holderViewable = holder != 0 && XGetWindowAttributes (x->display, holder, &attributes) != 0
-                                && attributes.map_state == IsViewable;
-    const auto target = holderViewable ? holder : topLevelOf (x->display, ownWindow);
+    const bool holderFits = holder != 0 && XGetWindowAttributes (x->display, holder, &attributes) != 0
+                            && attributes.map_state == IsViewable && topLevelOf (x->display, holder) == topLevel;
+    const auto target = holderFits ? holder : topLevel;
 
     if (target != 0 && target != ownWindow)
         XSetInputFocus (x->display, target, RevertToParent, CurrentTime);
