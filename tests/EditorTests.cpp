@@ -425,6 +425,7 @@ struct EmbeddedEditor
         editor->addToDesktop (0, host.getPeer()->getNativeHandle());
         editor->setVisible (true);
         deliverMessagesUntil ([] { return false; }, 100);
+        focusHost();
     }
 
     ~EmbeddedEditor() { editor->removeFromDesktop(); }
@@ -453,12 +454,15 @@ struct EmbeddedEditor
         deliverMessagesUntil ([] { return false; }, 50);
     }
 
+    bool hostHasKeyboard() const { return keyboard.focusedWindow() == windowOf (const_cast<juce::Component&> (host)); }
+
     bool panelHasFocus() const
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         return focused != nullptr && editor->isParentOf (focused);
     }
 
+    TolerantXErrors xErrors;
     juce::Component host;
     std::unique_ptr<OrvoAudioProcessorEditor> editor;
     HostKeyboard keyboard;
@@ -475,16 +479,10 @@ juce::Label* valueBoxOf (juce::Slider& slider)
 
 TEST (Editor, ClicksLeaveTheKeyboardWithTheHost)
 {
-    juce::Desktop::getInstance();
-    TolerantXErrors xErrors;
     OrvoAudioProcessor processor;
     EmbeddedEditor e (processor);
     auto& panel = e.editor->getPanel();
-    const auto hostWindow = EmbeddedEditor::windowOf (e.host);
-    ASSERT_NE (hostWindow, 0u);
-
-    e.focusHost();
-    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
 
     struct Case { const char* name; juce::Component& target; };
     const Case clicks[] = {
@@ -501,13 +499,13 @@ TEST (Editor, ClicksLeaveTheKeyboardWithTheHost)
         SCOPED_TRACE (c.name);
         e.click (c.target);
         EXPECT_FALSE (e.panelHasFocus()) << juce::Component::getCurrentlyFocusedComponent()->getName();
-        EXPECT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
     }
 
     // The preset box opens its menu on the press; the keyboard stays with the host.
     e.click (panel.getPresetBox());
     EXPECT_FALSE (e.panelHasFocus());
-    EXPECT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+    EXPECT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
     juce::PopupMenu::dismissAllActiveMenus();
     deliverMessagesUntil ([] { return false; }, 50);
 
@@ -517,14 +515,11 @@ TEST (Editor, ClicksLeaveTheKeyboardWithTheHost)
 
 TEST (Editor, AValueBoxHoldsTheKeyboardOnlyWhileEdited)
 {
-    juce::Desktop::getInstance();
-    TolerantXErrors xErrors;
     OrvoAudioProcessor processor;
     EmbeddedEditor e (processor);
     auto& panel = e.editor->getPanel();
-    const auto hostWindow = EmbeddedEditor::windowOf (e.host), editorWindow = EmbeddedEditor::windowOf (*e.editor);
-    e.focusHost();
-    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == hostWindow; }));
+    const auto editorWindow = EmbeddedEditor::windowOf (*e.editor);
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
 
     auto& feedback = panel.getControl (2).slider;
     auto* box = valueBoxOf (feedback);
@@ -548,7 +543,7 @@ TEST (Editor, AValueBoxHoldsTheKeyboardOnlyWhileEdited)
 
         EXPECT_TRUE (deliverMessagesUntil ([&] { return box->getCurrentTextEditor() == nullptr; }));
         EXPECT_NEAR (feedback.getValue(), byReturn ? 0.4 : 0.2, 1e-6);
-        EXPECT_TRUE (deliverMessagesUntil ([&] { return ! e.panelHasFocus() && e.keyboard.focusedWindow() == hostWindow; }))
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return ! e.panelHasFocus() && e.hostHasKeyboard(); }))
             << (e.panelHasFocus() ? juce::Component::getCurrentlyFocusedComponent()->getName() : "X focus " + juce::String::toHexString ((juce::int64) e.keyboard.focusedWindow()));
     }
 }
