@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A manual check of ORVO's panel in Ardour's own window, not part of scripts/test.sh. For the
-# built LV2 and VST3: a session with ORVO on a track (made by Ardour's headless Lua tool),
+# built LV2 and VST3: a session with ORVO on a track (scripts/ardour/check.lua, headless),
 # opened in Ardour's GUI on its "None (Dummy)" engine under Xvfb with openbox; the mixer's
 # ORVO entry opens the panel; a knob is dragged and Space pressed, and the transport must
 # roll (Ardour's clock moves); the panel's corner grip is dragged out and in and the window
@@ -15,17 +15,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 artefacts="${ORVO_BUILD_DIR:-$root/build}/ORVO_artefacts/Release"
 scale=100 screen=1920x1080 shots="" formats="LV2 VST3"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --scale) scale="$2"; shift ;;
-    --screen) screen="$2"; shift ;;
-    --shots) shots="$2"; shift ;;
-    --formats) formats="$2"; shift ;;
-    *) echo "unknown option $1" >&2; exit 2 ;;
-  esac
-  shift
-done
 . "$root/scripts/window/common.sh"
+options "scale screen shots formats" -- "$@"
 
 # Whichever Ardour is installed: its headless Lua tool is ardourN-lua.
 lua_tool="$(ls /usr/bin/ardour[0-9]*-lua 2>/dev/null | sort -V | tail -n 1)"
@@ -44,14 +35,23 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
        XDG_DATA_HOME="$work/home/.local/share" LV2_PATH="$work/lv2" VST3_PATH="$work/home/.vst3"
 config="$XDG_CONFIG_HOME/ardour$major"
-mkdir -p "$LV2_PATH" "$VST3_PATH" "$config"
+mkdir -p "$LV2_PATH" "$VST3_PATH/presets/Kworbix Audio/ORVO" "$config"
 cp -R "$artefacts/LV2/ORVO.lv2" "$LV2_PATH/"
 cp -R "$artefacts/VST3/ORVO.vst3" "$VST3_PATH/"
-# No first-run wizard, the dummy engine offered, and the interface scale (100 % = 102400).
+cp "$artefacts/VST3 Presets/"*.vstpreset "$VST3_PATH/presets/Kworbix Audio/ORVO/"
+# No first-run wizard, the dummy engine started without asking, and the interface scale
+# (100 % = 102400).
 touch "$config/.a$major"
 cat > "$config/config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
-<Ardour><Config><Option name="hide-dummy-backend" value="0"/></Config></Ardour>
+<Ardour>
+  <Config><Option name="hide-dummy-backend" value="0"/><Option name="try-autostart-engine" value="1"/></Config>
+  <Extra><AudioMIDISetup><EngineStates>
+    <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000"
+           buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1"
+           use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1"><MIDIDevices/></State>
+  </EngineStates></AudioMIDISetup></Extra>
+</Ardour>
 XML
 cat > "$config/ui_config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -60,13 +60,6 @@ XML
 
 start_display "$screen"
 echo "Ardour $major ($gui), screen $screen, interface at $scale %"
-
-click_in() { # window, x, y relative to it [count]
-  local wx wy
-  read -r wx wy <<< "$(xdotool getwindowgeometry "$1" | awk -F'[ ,]+' '/Position/{print $3, $4}')"
-  xdotool mousemove $((wx + $2)) $((wy + $3)) click --repeat "${4:-1}" --delay 90 1
-  sleep 1
-}
 
 clock_moves() { # whether Ardour's main clock changes over a second
   import -window root -crop "$clock" "$work/clock1.png"; sleep 1
@@ -79,18 +72,11 @@ for format in $formats; do
   session="$work/session-$format"
   # Ardour loads a VST3 only from its scan cache, which a first start would clear.
   [ "$format" = VST3 ] && LD_LIBRARY_PATH="/usr/lib/ardour$major" "/usr/lib/ardour$major/ardour-vst3-scanner" "$VST3_PATH/ORVO.vst3" >/dev/null 2>&1
-  CHECK_SESSION="$session" CHECK_FORMAT="$format" "$lua_tool" "$root/scripts/ardour/window.lua" >"$work/lua-$format.log" 2>&1 || true
-  grep -q "session with ORVO" "$work/lua-$format.log" || { tail -n 5 "$work/lua-$format.log"; echo "the session was not made: run again"; exit 1; }
+  # The other Ardour check's session: ORVO on a stereo track, a few values set, saved.
+  CHECK_SESSION="$session" CHECK_MODE=create CHECK_FORMAT="$format" "$lua_tool" "$root/scripts/ardour/check.lua" >"$work/lua-$format.log" 2>&1 || true
+  grep -q "^$format create" "$work/lua-$format.log" || { tail -n 5 "$work/lua-$format.log"; echo "the session was not made: run again"; exit 1; }
 
-  "$gui" -n -a "$session/window.ardour" >"$work/ardour-$format.log" 2>&1 & ardour_pid=$!; pids+=($ardour_pid)
-  # The engine dialog: the dummy backend, then Start.
-  dialog="$(wait_window '^Audio/MIDI Setup')"; sleep 2
-  read -r dw dh <<< "$(xdotool getwindowgeometry "$dialog" | awk -F'[ x]+' '/Geometry/{print $3, $4}')"
-  # The backend list opens over its box with the current entry on it; the dummy is two down.
-  click_in "$dialog" $((dw * 51 / 100)) $((dh * 8 / 100))
-  click_in "$dialog" $((dw * 51 / 100)) $((dh * 8 / 100 + 44 * scale / 100))
-  shoot "ardour-$format-engine.png"
-  click_in "$dialog" $((dw - 60 * scale / 100)) $((dh - 49 * scale / 100))
+  "$gui" -n -a "$session/check.ardour" >"$work/ardour-$format.log" 2>&1 & ardour_pid=$!; pids+=($ardour_pid)
   main="$(wait_window ' - Ardour$')"; sleep 3
   xdotool windowsize --sync "$main" 1400 700 2>/dev/null || true; xdotool windowmove --sync "$main" 100 100 2>/dev/null || true; sleep 1
   # The mixer (Alt+M), and the plug-in's entry in the track's strip.

@@ -13,16 +13,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bundle="${ORVO_BUILD_DIR:-$root/build}/ORVO_artefacts/Release/LV2/ORVO.lv2"
 screen=1920x1080 shots=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --bundle) bundle="$(cd "$2" && pwd)"; shift ;;
-    --screen) screen="$2"; shift ;;
-    --shots) shots="$2"; shift ;;
-    *) echo "unknown option $1" >&2; exit 2 ;;
-  esac
-  shift
-done
 . "$root/scripts/window/common.sh"
+options "bundle screen shots" -- "$@"
+bundle="$(cd "$bundle" && pwd)"
 need_tools jalv.gtk3 jackd
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle at $bundle" >&2; exit 1; }
 

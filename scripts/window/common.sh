@@ -4,6 +4,16 @@
 # The caller sets `work` (a temporary folder) and `shots` (where pictures go) and kills
 # the processes listed in `pids` on exit.
 
+options() { # NAMES -- ARGS: each "--name value" in ARGS sets the variable of that name
+  local names=" $1 "; shift 2
+  while [ $# -gt 0 ]; do
+    local name="${1#--}"
+    [[ "$1" == --* && "$names" == *" $name "* && $# -ge 2 ]] || { echo "unknown option $1" >&2; exit 2; }
+    printf -v "$name" '%s' "$2"
+    shift 2
+  done
+}
+
 need_tools() { # the window checks' programs, or what to install
   local missing=()
   for tool in Xvfb openbox xdotool xwininfo import convert python3 "$@"; do
@@ -93,8 +103,9 @@ panel_in_window() { # plug-in window, label: the painted panel's extent within t
   local wid="$1" label="$2" w h
   read -r _ w h _ <<< "$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print "x", w, h}')"
   import -window "$wid" "$work/panel.png"
-  # The corner grip is painted over the bars: blanked before the painted extent is measured.
-  local box; box="$(convert "$work/panel.png" -fill black -draw "rectangle $((w - 20)),$((h - 20)) $w,$h" \
+  # The corner grip (18 pixels, more at a host's scale) is painted over the bars: blanked
+  # before the painted extent is measured.
+  local box; box="$(convert "$work/panel.png" -fill black -draw "rectangle $((w - 40)),$((h - 40)) $w,$h" \
                      -fuzz 4% -trim info: | awk '{print $3, $4}')"
   python3 - "$w" "$h" "$box" "$label" <<'PY'
 import re, sys
