@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "look/HostKeyboard.h"
 #include "look/PanelSnapshot.h"
 #include "look/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -58,10 +59,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-// Delivers posted messages until `done` holds or two seconds have passed.
-bool deliverMessagesUntil (const std::function<bool()>& done)
+// Delivers posted messages until `done` holds or `ms` (two seconds) have passed.
+bool deliverMessagesUntil (const std::function<bool()>& done, juce::uint32 ms = 2000)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 2000;
+    const auto giveUp = juce::Time::getMillisecondCounter() + ms;
     while (! done() && juce::Time::getMillisecondCounter() < giveUp)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
@@ -117,7 +118,7 @@ TEST (Editor, ScalesAndCentresTheCanvas)
     EXPECT_EQ (panel.getTransform(), before);
 }
 
-TEST (Editor, ResizingKeepsTheAspectRatioWithinTheLimits)
+TEST (Editor, CornerDragsKeepTheAspectRatioWithinTheLimits)
 {
     OrvoAudioProcessor processor;
     auto editor = openEditor (processor);
@@ -127,9 +128,11 @@ TEST (Editor, ResizingKeepsTheAspectRatioWithinTheLimits)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1290.0 / 780.0);
 
+    // The corner grip's drag, as the grip runs it: between resizeStart and resizeEnd.
+    const auto largest = OrvoAudioProcessorEditor::largestSize (OrvoAudioProcessorEditor::primaryUserArea());
     struct Case { int w, h, expectedW, expectedH; };
     const Case drags[] = {
-        { 3000, 2000, 1935, 1170 },
+        { 5000, 3000, largest.getWidth(), largest.getHeight() },
         { 100, 100, 645, 390 },
         { 1290, 780, 1290, 780 },
         { 645, 390, 645, 390 },
@@ -138,38 +141,123 @@ TEST (Editor, ResizingKeepsTheAspectRatioWithinTheLimits)
     for (auto& d : drags)
     {
         SCOPED_TRACE (juce::String (d.w) + "x" + juce::String (d.h));
+        constrainer->resizeStart();
         editor->setBoundsConstrained ({ 0, 0, d.w, d.h });
+        constrainer->resizeEnd();
         EXPECT_EQ (editor->getWidth(), d.expectedW);
         EXPECT_EQ (editor->getHeight(), d.expectedH);
     }
+
+    // A host that asks what size it may use is told the same limits.
+    EXPECT_EQ (constrainer->getMinimumWidth(), 645);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 390);
+    EXPECT_EQ (constrainer->getMaximumWidth(), largest.getWidth());
+    EXPECT_EQ (constrainer->getMaximumHeight(), largest.getHeight());
 }
 
-TEST (Editor, FirstSizeFitsThePrimaryDisplay)
+// The LV2 wrapper passes the host's size through the constrainer, the VST3 wrapper sets it
+// straight: either way the editor takes the size the host's window has and the whole
+// canvas shows inside it, at every host interface scale.
+TEST (Editor, TakesTheHostsSizeAndFitsTheWholeCanvas)
 {
-    struct Case { std::optional<juce::Rectangle<int>> userArea; int w, h; };
+    OrvoAudioProcessor processor;
+    auto editor = openEditor (processor);
+    auto& panel = editor->getPanel();
+
+    struct Case { int w, h; };
+    const Case sizes[] = { { 1700, 780 }, { 1290, 1000 }, { 3000, 2000 }, { 400, 900 }, { 100, 100 }, { 1920, 1080 } };
+
+    for (const float hostScale : { 1.0f, 1.25f, 1.5f })
+    {
+        editor->setScaleFactor (hostScale);
+        for (auto& c : sizes)
+            for (const bool throughConstrainer : { true, false })
+            {
+                SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " at " + juce::String (hostScale)
+                              + (throughConstrainer ? " constrained" : " set"));
+                if (throughConstrainer)
+                    editor->setBoundsConstrained ({ 0, 0, c.w, c.h });
+                else
+                    editor->setBounds (0, 0, c.w, c.h);
+
+                ASSERT_EQ (editor->getWidth(), c.w);
+                ASSERT_EQ (editor->getHeight(), c.h);
+
+                // The smaller ratio, centred, with equal bars on the long side.
+                const float s = juce::jmin ((float) c.w / 1290.0f, (float) c.h / 780.0f);
+                const auto shown = juce::Rectangle<float> (0, 0, 1290, 780).transformedBy (panel.getTransform());
+                EXPECT_NEAR (shown.getWidth(), 1290.0f * s, 1e-3f);
+                EXPECT_NEAR (shown.getHeight(), 780.0f * s, 1e-3f);
+                EXPECT_NEAR (shown.getX(), (float) c.w - shown.getRight(), 1e-3f);
+                EXPECT_NEAR (shown.getY(), (float) c.h - shown.getBottom(), 1e-3f);
+                EXPECT_TRUE (editor->getLocalBounds().toFloat().expanded (1e-3f).contains (shown));
+
+                // In screen pixels the host's scale comes on top, on the whole editor.
+                EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (hostScale));
+            }
+    }
+}
+
+TEST (Editor, FirstAndLargestSizesFitTheScreenAtTheHostsScale)
+{
+    using R = juce::Rectangle<int>;
+    struct Case { std::optional<R> userArea; float hostScale; int firstW, firstH, largestW, largestH; };
     const Case cases[] = {
-        { std::nullopt, 1290, 780 },
-        { juce::Rectangle<int> (0, 0, 1920, 1050), 1290, 780 }, // never above the design size
-        { juce::Rectangle<int> (0, 25, 1280, 775), 1126, 681 },
-        { juce::Rectangle<int> (0, 0, 800, 500), 671, 406 },
-        { juce::Rectangle<int> (0, 0, 400, 300), 645, 390 },    // held at the minimum
-        { juce::Rectangle<int> (0, 0, 1340, 5000), 1290, 780 },
-        { juce::Rectangle<int> (0, 0, 1000, 5000), 963, 582 },  // width-bound
+        { std::nullopt, 1.0f, 1290, 780, 1935, 1170 },
+        { R (0, 0, 1920, 1050), 1.0f, 1290, 780, 1581, 956 },   // never above the design size
+        { R (0, 25, 1280, 775), 1.0f, 1126, 681, 1126, 681 },
+        { R (0, 0, 800, 500), 1.0f, 671, 406, 671, 406 },
+        { R (0, 0, 400, 300), 1.0f, 645, 390, 645, 390 },       // held at the minimum
+        { R (0, 0, 1340, 5000), 1.0f, 1290, 780, 1340, 810 },
+        { R (0, 0, 1000, 5000), 1.0f, 963, 582, 1000, 605 },    // width-bound
+        { R (0, 0, 3840, 2160), 1.0f, 1290, 780, 1935, 1170 },
+        { R (0, 0, 1366, 768), 1.0f, 1115, 674, 1115, 674 },    // a laptop screen
+        { R (0, 0, 1920, 1080), 1.25f, 1290, 780, 1305, 789 },
+        { R (0, 0, 1920, 1080), 1.5f, 1087, 657, 1087, 657 },   // 1631 x 986 on the screen
+        { R (0, 0, 1366, 768), 1.5f, 743, 449, 743, 449 },
+        { R (0, 0, 1366, 768), 2.0f, 645, 390, 645, 390 },
     };
 
     for (auto& c : cases)
     {
-        const auto size = OrvoAudioProcessorEditor::firstSize (c.userArea);
-        EXPECT_EQ (size.getWidth(), c.w) << (c.userArea ? c.userArea->toString() : "none");
-        EXPECT_EQ (size.getHeight(), c.h) << (c.userArea ? c.userArea->toString() : "none");
+        SCOPED_TRACE ((c.userArea ? c.userArea->toString() : juce::String ("none")) + " at " + juce::String (c.hostScale));
+        const auto first = OrvoAudioProcessorEditor::firstSize (c.userArea, c.hostScale);
+        EXPECT_EQ (first.getWidth(), c.firstW);
+        EXPECT_EQ (first.getHeight(), c.firstH);
+        const auto largest = OrvoAudioProcessorEditor::largestSize (c.userArea, c.hostScale);
+        EXPECT_EQ (largest.getWidth(), c.largestW);
+        EXPECT_EQ (largest.getHeight(), c.largestH);
+
+        // On the screen, with its title bar, the first size fits whenever the minimum does.
+        if (c.userArea && c.firstW > 645)
+        {
+            EXPECT_LE ((float) c.firstW * c.hostScale, (float) c.userArea->getWidth());
+            EXPECT_LE ((float) c.firstH * c.hostScale + 94.0f, (float) c.userArea->getHeight() + 1.0f);
+        }
     }
 
-    // The editor opens at the size the real display gives.
+    // The editor opens at the size the real display gives, and a host's scale that
+    // arrives before the window has been sized otherwise chooses the size again.
     OrvoAudioProcessor processor;
     auto editor = openEditor (processor);
-    const auto expected = OrvoAudioProcessorEditor::firstSize (OrvoAudioProcessorEditor::primaryUserArea());
-    EXPECT_EQ (editor->getWidth(), expected.getWidth());
-    EXPECT_EQ (editor->getHeight(), expected.getHeight());
+    const auto area = OrvoAudioProcessorEditor::primaryUserArea();
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), OrvoAudioProcessorEditor::firstSize (area));
+    editor->setScaleFactor (1.5f);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), OrvoAudioProcessorEditor::firstSize (area, 1.5f));
+    EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), OrvoAudioProcessorEditor::largestSize (area, 1.5f).getWidth());
+
+    // The VST3 wrapper puts back the size it had right after a new scale; the next
+    // message chooses the size for the scale again.
+    editor->setBounds (0, 0, 1290, 780);
+    deliverMessagesUntil ([&] { return editor->getWidth() != 1290; });
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), OrvoAudioProcessorEditor::firstSize (area, 1.5f));
+
+    // Once the host or the user has sized the window, a new scale keeps that size.
+    editor->setBounds (0, 0, 1000, 700);
+    deliverMessagesUntil ([] { return false; }, 50);
+    editor->setScaleFactor (1.25f);
+    deliverMessagesUntil ([] { return false; }, 50);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (1000, 700));
 }
 
 // On a real window the refresh tick comes from the window's own display refreshes, 40 ms
@@ -321,4 +409,141 @@ TEST (Editor, PicturesShowTheFaceplateAndItsControls)
     EXPECT_FALSE (writePanelPng (processor, dir.getChildFile ("none").getChildFile ("x.png"), 1.0f));
     EXPECT_FALSE (writePanelPng (processor, dir.getChildFile ("zero.png"), 0.0f));
     dir.deleteRecursively();
+}
+
+namespace
+{
+// The host's window holding the keyboard, with the editor's window inside it as the
+// plug-in wrappers embed it.
+struct EmbeddedEditor
+{
+    explicit EmbeddedEditor (OrvoAudioProcessor& p) : editor (openEditor (p))
+    {
+        host.setSize (1400, 900);
+        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        host.setVisible (true);
+        editor->addToDesktop (0, host.getPeer()->getNativeHandle());
+        editor->setVisible (true);
+        deliverMessagesUntil ([] { return false; }, 100);
+        focusHost();
+    }
+
+    ~EmbeddedEditor() { editor->removeFromDesktop(); }
+
+    static unsigned long windowOf (juce::Component& c) { return (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (c.getPeer()->getNativeHandle()); }
+
+    // The host takes the keyboard, as when the user last typed into it.
+    void focusHost() { host.getPeer()->toFront (true); }
+
+    // A press and release at the middle of `target`, as the framework's X11 window delivers
+    // them: the pointer comes in, the press first raises the window and takes the input
+    // focus, then the mouse events reach the components.
+    void click (juce::Component& target)
+    {
+        auto* peer = editor->getPeer();
+        const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto send = [&] (juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        };
+        send ({});
+        peer->toFront (true);
+        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send ({});
+        deliverMessagesUntil ([] { return false; }, 50);
+    }
+
+    bool hostHasKeyboard() const { return keyboard.focusedWindow() == windowOf (const_cast<juce::Component&> (host)); }
+
+    bool panelHasFocus() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr && editor->isParentOf (focused);
+    }
+
+    TolerantXErrors xErrors;
+    juce::Component host;
+    std::unique_ptr<OrvoAudioProcessorEditor> editor;
+    HostKeyboard keyboard;
+};
+
+juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+} // namespace
+
+TEST (Editor, ClicksLeaveTheKeyboardWithTheHost)
+{
+    OrvoAudioProcessor processor;
+    EmbeddedEditor e (processor);
+    auto& panel = e.editor->getPanel();
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
+
+    struct Case { const char* name; juce::Component& target; };
+    const Case clicks[] = {
+        { "knob", panel.getControl (2).slider },
+        { "knob caption", panel.getControl (2).label },
+        { "range button", panel.getRangeButton() },
+        { "tab", panel.getTab (1) },
+        { "next preset", panel.getNextButton() },
+        { "panel background", panel },
+    };
+
+    for (auto& c : clicks)
+    {
+        SCOPED_TRACE (c.name);
+        e.click (c.target);
+        EXPECT_FALSE (e.panelHasFocus()) << juce::Component::getCurrentlyFocusedComponent()->getName();
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
+    }
+
+    // The preset box opens its menu on the press; the keyboard stays with the host.
+    e.click (panel.getPresetBox());
+    EXPECT_FALSE (e.panelHasFocus());
+    EXPECT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    deliverMessagesUntil ([] { return false; }, 50);
+
+    // Keys the panel has no use for are left to the host.
+    EXPECT_FALSE (e.editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+}
+
+TEST (Editor, AValueBoxHoldsTheKeyboardOnlyWhileEdited)
+{
+    OrvoAudioProcessor processor;
+    EmbeddedEditor e (processor);
+    auto& panel = e.editor->getPanel();
+    const auto editorWindow = EmbeddedEditor::windowOf (*e.editor);
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return e.hostHasKeyboard(); }));
+
+    auto& feedback = panel.getControl (2).slider;
+    auto* box = valueBoxOf (feedback);
+    ASSERT_NE (box, nullptr);
+
+    // Ended by Return, and by a click elsewhere on the panel.
+    for (const bool byReturn : { true, false })
+    {
+        SCOPED_TRACE (byReturn ? "return" : "click elsewhere");
+        e.click (*box);
+        auto* text = box->getCurrentTextEditor();
+        ASSERT_NE (text, nullptr);
+        EXPECT_TRUE (text->hasKeyboardFocus (false));
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return e.keyboard.focusedWindow() == editorWindow; }));
+
+        text->setText (byReturn ? "0.4" : "0.2");
+        if (byReturn)
+            text->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            e.click (panel.getControl (5).slider);
+
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return box->getCurrentTextEditor() == nullptr; }));
+        EXPECT_NEAR (feedback.getValue(), byReturn ? 0.4 : 0.2, 1e-6);
+        EXPECT_TRUE (deliverMessagesUntil ([&] { return ! e.panelHasFocus() && e.hostHasKeyboard(); }))
+            << (e.panelHasFocus() ? juce::Component::getCurrentlyFocusedComponent()->getName() : "X focus " + juce::String::toHexString ((juce::int64) e.keyboard.focusedWindow()));
+    }
 }

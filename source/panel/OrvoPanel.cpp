@@ -173,6 +173,15 @@ OrvoPanel::OrvoPanel (OrvoAudioProcessor& p) : processor (p), apvts (p.apvts)
         onPlate.captions.push_back (&c->label);
     }
 
+    // Clicks and drags leave the keyboard with the host: its shortcuts keep working while
+    // the panel is played. Only a value box being edited takes the keyboard.
+    setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+    }
+
     // The faceplate covers every pixel of the canvas, so the framework paints nothing
     // under the panel (the wrapper's own background) and looks no further down for what
     // the panel hides.
