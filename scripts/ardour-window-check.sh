@@ -18,10 +18,8 @@ scale=100 screen=1920x1080 shots="" formats="LV2 VST3"
 . "$root/scripts/window/common.sh"
 options "scale screen shots formats" -- "$@"
 
-# Whichever Ardour is installed: its headless Lua tool is ardourN-lua.
-lua_tool="$(ls /usr/bin/ardour[0-9]*-lua 2>/dev/null | sort -V | tail -n 1)"
-[ -n "$lua_tool" ] || { echo "no Ardour: apt-get install ardour" >&2; exit 1; }
-major="${lua_tool##*/ardour}"; major="${major%-lua}"
+. "$root/scripts/ardour/installed.sh"
+major="$ardour_version" lua_tool="$ardour_lua"
 gui="$(command -v "ardour$major" || command -v ardour)"
 need_tools "$gui"
 
@@ -71,7 +69,7 @@ for format in $formats; do
   echo "== $format"
   session="$work/session-$format"
   # Ardour loads a VST3 only from its scan cache, which a first start would clear.
-  [ "$format" = VST3 ] && LD_LIBRARY_PATH="/usr/lib/ardour$major" "/usr/lib/ardour$major/ardour-vst3-scanner" "$VST3_PATH/ORVO.vst3" >/dev/null 2>&1
+  [ "$format" = VST3 ] && ardour_vst3_scan "$VST3_PATH/ORVO.vst3" >/dev/null 2>&1
   # The other Ardour check's session: ORVO on a stereo track, a few values set, saved.
   CHECK_SESSION="$session" CHECK_MODE=create CHECK_FORMAT="$format" "$lua_tool" "$root/scripts/ardour/check.lua" >"$work/lua-$format.log" 2>&1 || true
   grep -q "^$format create" "$work/lua-$format.log" || { tail -n 5 "$work/lua-$format.log"; echo "the session was not made: run again"; exit 1; }
