@@ -31,7 +31,7 @@ for cpu in "${cpus[@]}"; do
 done
 
 echo "--- the whole test suite on ${cpus[0]}"
-(cd "$build" && QEMU_CPU="${cpus[0]}" "${xvfb[@]}" ctest --output-on-failure)
+(cd "$build" && QEMU_CPU="${cpus[0]}" "${xvfb[@]}" ctest --output-on-failure -j "$(nproc)")
 best() { targets_on "$1" | sed -n 's/^run here: \([^ ]*\).*/\1/p'; }
 tested[$(best "${cpus[0]}")]=1
 
