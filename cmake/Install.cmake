@@ -64,6 +64,7 @@ endif()")
 
 # Manual pages, gzipped as Debian ships them: orvo-render's made from its own --help at
 # build time, so that every option it takes is on the page.
+orvo_program_path(orvo_render_program orvo-render)
 find_program(ORVO_HELP2MAN help2man REQUIRED)
 find_program(ORVO_GZIP gzip REQUIRED)
 configure_file(${orvo_packaging}/orvo.1.in ${orvo_generated}/orvo.1 @ONLY)
@@ -75,7 +76,7 @@ add_custom_command(OUTPUT ${orvo_generated}/orvo.1.gz
 add_custom_command(OUTPUT ${orvo_generated}/orvo-render.1.gz
     COMMAND ${ORVO_HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
             "--name=render audio files through the ORVO plug-in"
-            --include=${orvo_packaging}/orvo-render.h2m --output=orvo-render.1 $<TARGET_FILE:orvo-render>
+            --include=${orvo_packaging}/orvo-render.h2m --output=orvo-render.1 ${orvo_render_program}
     COMMAND ${ORVO_GZIP} -9nf orvo-render.1
     DEPENDS orvo-render ${orvo_packaging}/orvo-render.h2m
     WORKING_DIRECTORY ${orvo_generated}

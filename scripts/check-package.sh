@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Makes the packages from the Release build and checks what a user gets from them:
 # the .deb unpacked into a temporary root, never installed. Run by scripts/test.sh.
+# --arch arm64 checks the arm64 packages, their programs run under qemu-user (QEMU_CPU
+# chooses the emulated CPU).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORVO_BUILD_DIR:-$root/build}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
+arch_args=() run=() elf_machine="$(uname -m | sed 's/_/-/')"
+if [ "${1:-}" = --arch ]; then
+  [ "${2:-}" = arm64 ] || { echo "check-package.sh: only --arch arm64 is known" >&2; exit 2; }
+  arch_args=(--arch arm64) run=(qemu-aarch64) elf_machine=aarch64
+  build="${ORVO_BUILD_DIR:-$root/build-arm64}"
+else
+  build="${ORVO_BUILD_DIR:-$root/build}"
+fi
+export ORVO_BUILD_DIR="$build"
 
-mapfile -t made < <(bash "$root/scripts/package.sh")
+mapfile -t made < <(bash "$root/scripts/package.sh" "${arch_args[@]}")
 deb="${made[0]}"
 tarball="${made[1]}"
 
@@ -23,14 +33,19 @@ echo "--- contents"
 dpkg-deb -f "$deb" Package Version Depends
 (cd "$tree" && find . -type f | sort)
 
-echo "--- the libraries each program and bundle links, none of them a codec library"
+echo "--- every binary is built for $elf_machine, and links no codec library"
 # The codecs come through libsndfile (orvo-render's), built with them; nothing here links one
 # directly, so the package depends on no codec soname, and those differ between Debian releases.
 codecs='^lib(FLAC|vorbis[a-z]*|ogg|opus|mp3lame|mpg123)\.so'
 while IFS= read -r -d '' f; do
-  readelf -h "$f" >/dev/null 2>&1 || continue
+  description="$(file -b "$f")"
+  case "$description" in
+    ELF*) grep -qi "$elf_machine" <<<"$description" || { echo "$f: $description" >&2; exit 1; }
+          echo "${f#"$tree"}: ${description%%, BuildID*}" ;;
+    *) continue ;;
+  esac
   needed="$(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
-  echo "${f#"$tree"}: $(tr '\n' ' ' <<<"$needed")"
+  echo "  links: $(tr '\n' ' ' <<<"$needed")"
   if grep -E "$codecs" <<<"$needed" >&2; then echo "${f#"$tree"} links a codec library" >&2; exit 1; fi
 done < <(find "$tree" -type f -print0 | sort -z)
 
@@ -66,24 +81,27 @@ for page in "$usr"/share/man/man1/*.1.gz; do
 done
 # Every option orvo-render's --help names is on its page.
 text="$(MANWIDTH=200 man -E UTF-8 -l "$usr/share/man/man1/orvo-render.1.gz" 2>/dev/null | sed 's/‐/-/g')"
-for option in $("$render" --help | grep -oE '(^|[ ,|(])--?[A-Za-z][-A-Za-z0-9]*' | sed 's/^[ ,|(]//' | sort -u); do
+for option in $("${run[@]}" "$render" --help | grep -oE '(^|[ ,|(])--?[A-Za-z][-A-Za-z0-9]*' | sed 's/^[ ,|(]//' | sort -u); do
   grep -qE -- "(^|[^-A-Za-z])$option([^-A-Za-z0-9]|\$)" <<<"$text" || { echo "orvo-render.1 lacks $option" >&2; exit 1; }
 done
 man -l "$usr/share/man/man1/orvo-render.1.gz" 2>/dev/null | head -n 4
 
 echo "--- the unpacked programs"
-"$render" --help >/dev/null
+"${run[@]}" "$render" --help >/dev/null
 # Both programs state their licence in the form help2man and users read.
 for program in "$render" "$usr/bin/orvo"; do
-  "$program" --version | grep -qx "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." \
+  "${run[@]}" "$program" --version | grep -qx "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." \
     || { echo "${program##*/} --version does not state its licence" >&2; exit 1; }
 done
-"$render" --list-presets | head -n 3
+"${run[@]}" "$render" --list-presets | head -n 3
 exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
 [ "$exec_line" = orvo ] || { echo "the desktop entry runs '$exec_line'" >&2; exit 1; }
-# The desktop entry's program maps its window and keeps running.
+# The desktop entry's program maps its window and keeps running; under the emulator it
+# may take a minute to start.
+window_tries=100
+[ ${#run[@]} -eq 0 ] || window_tries=600
 "${xvfb[@]}" bash -c '
-  "$1" >"$2/standalone.log" 2>&1 &
+  "${@:4}" "$1" >"$2/standalone.log" 2>&1 &
   pid=$!
   viewable() {
     for id in $(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"ORVO\".*/\1/p"); do
@@ -91,7 +109,7 @@ exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
     done
     return 1
   }
-  for _ in $(seq 100); do
+  for _ in $(seq "$3"); do
     viewable >/dev/null && break
     sleep 0.1
   done
@@ -99,9 +117,9 @@ exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
   sleep 1
   kill -0 "$pid" || { cat "$2/standalone.log"; exit 1; }
   kill "$pid"; wait "$pid" || true
-' standalone "$usr/bin/$exec_line" "$tmp"
+' standalone "$usr/bin/$exec_line" "$tmp" "$window_tries" "${run[@]}"
 
 echo "--- the unpacked bundles in the framework's hosts"
 ORVO_VST3_BUNDLE="$usr/lib/vst3/ORVO.vst3" ORVO_LV2_BUNDLE="$usr/lib/lv2/ORVO.lv2" \
   ORVO_VST3_PRESETS="$usr/share/vst3/presets/Kworbix Audio/ORVO" \
-  "$build/tests/host/orvo_host_tests_artefacts/Release/orvo_host_tests" --gtest_brief=1
+  "${run[@]}" "$build/tests/host/orvo_host_tests_artefacts/Release/orvo_host_tests" --gtest_brief=1

@@ -4,6 +4,8 @@
 #     built VST3 and LV2 bundles in a host, and orvo-render as a user runs it;
 #  2. the Debian package and the tarball made from that build, unpacked and checked
 #     (scripts/check-package.sh);
+#  2b. the arm64 cross build: its tests under emulation, its packages, and its orvo-render
+#     against this build's (scripts/check-arm64.sh);
 #  3. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer (clang);
 #  4. the fuzzers (host state and preset-file readers, preset-file writer), each for a
 #     bounded time from the committed seeds, reporting its executions per second;
@@ -36,6 +38,10 @@ bash "$root/scripts/check-package.sh"
 passed=$((passed + 1))
 
 if [ "${ORVO_QUICK:-0}" != 1 ]; then
+  stage "arm64 cross build, its tests under emulation and its packages"
+  bash "$root/scripts/check-arm64.sh"
+  passed=$((passed + 1))
+
   only_tests=(-DORVO_PLUGIN_FORMATS=OFF -DORVO_TOOLS=OFF -DORVO_BENCH=OFF)
 
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build, tests and fuzzers"

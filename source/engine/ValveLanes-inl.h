@@ -97,6 +97,9 @@ constexpr int subStepVectors = 16 / (int) hn::MaxLanes (SubStepTag());
 using SubStepVector = hn::Vec<SubStepTag>;
 struct SubSteps
 {
+    // Declared with the target's attributes: GCC for aarch64 otherwise defines the
+    // implicit constructor without them and refuses to inline the vectors' own into it.
+    HWY_ATTR SubSteps() = default;
     SubStepVector v[subStepVectors];
 };
 
