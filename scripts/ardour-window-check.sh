@@ -23,12 +23,7 @@ major="$ardour_version" lua_tool="$ardour_lua"
 gui="$(command -v "ardour$major" || command -v ardour)"
 need_tools "$gui"
 
-work="$(mktemp -d)"
-shots="${shots:-$work/shots}"
-mkdir -p "$shots"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
+start_work
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
        XDG_DATA_HOME="$work/home/.local/share" LV2_PATH="$work/lv2" VST3_PATH="$work/home/.vst3"

@@ -19,12 +19,7 @@ bundle="$(cd "$bundle" && pwd)"
 need_tools jalv.gtk3 jackd
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle at $bundle" >&2; exit 1; }
 
-work="$(mktemp -d)"
-shots="${shots:-$work/shots}"
-mkdir -p "$shots"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
+start_work
 
 start_display "$screen"
 export JACK_DEFAULT_SERVER="orvo-window-$$" JACK_NO_AUDIO_RESERVATION=1 HOME="$work/home"

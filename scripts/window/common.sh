@@ -14,6 +14,14 @@ options() { # NAMES -- ARGS: each "--name value" in ARGS sets the variable of th
   done
 }
 
+start_work() { # a temporary folder as work, shots in it unless given, and the background programs in pids ended on exit
+  work="$(mktemp -d)"
+  shots="${shots:-$work/shots}"
+  mkdir -p "$shots"
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
+}
+
 need_tools() { # the window checks' programs, or what to install
   local missing=()
   for tool in Xvfb openbox xdotool xwininfo import convert python3 "$@"; do
