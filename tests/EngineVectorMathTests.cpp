@@ -61,8 +61,15 @@ TEST (EngineVectorMath, WithinTheStatedUlpsOfTheLibrary)
         // The line's input lowpass and clock coefficients, 1 - exp (-2 pi f / rate) with f at
         // most 0.44 of the rate.
         { "exp", orvo::vectorExp, [] (double x) { return std::exp (x); }, -2.8f, 0.0f, 1 },
-        // Our own sine: the tap bank's phases, 2 pi times a phase of up to two cycles.
+        // Our own sines: the oscillators' and the tap bank's phases, 2 pi times a phase of up
+        // to two cycles; the float-lane one also every float within 1e-5 of each multiple of
+        // pi, where the reduction leaves the fewest bits.
         { "sin", orvo::vectorSin, [] (double x) { return std::sin (x); }, 0.0f, 12.6f, 1 },
+        { "sin in float lanes", orvo::vectorCloseSin, [] (double x) { return std::sin (x); }, 0.0f, 12.6f, 2 },
+        { "sin in float lanes near pi", orvo::vectorCloseSin, [] (double x) { return std::sin (x); }, 3.14158265f, 3.14160265f, 2 },
+        { "sin in float lanes near 2 pi", orvo::vectorCloseSin, [] (double x) { return std::sin (x); }, 6.28317531f, 6.28319531f, 2 },
+        { "sin in float lanes near 3 pi", orvo::vectorCloseSin, [] (double x) { return std::sin (x); }, 9.42476796f, 9.42478796f, 2 },
+        { "sin in float lanes near 4 pi", orvo::vectorCloseSin, [] (double x) { return std::sin (x); }, 12.56636061f, 12.56638061f, 2 },
     };
 
     for (const auto target : hwy::SupportedAndGeneratedTargets())

@@ -175,7 +175,9 @@ inline void Ahead::toneCoefficients (int count) noexcept
 }
 
 // "Ensemble": the taps' waveform values and the fast oscillator's sines at the six
-// offsets, for the chunk's samples in lanes.
+// offsets, for the chunk's samples in lanes. Their sines are taken in float lanes, within two
+// ulp: the taps sway a few milliseconds, where an ulp moves a read by far less than the
+// modulation's sines would move a long delay, which keep correct rounding.
 inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
 {
     const bool sine = isSineShape (mb.shape);
@@ -193,7 +195,7 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
                 hn::Store (hn::Sub (p, hn::Floor (p)), d, tapShapes[ch][t] + m);   // wrapped
             }
         }
-        sinesOf (tapFast[t], count);
+        closeSinesOf (tapFast[t], count);
         for (int ch = 0; ch < 2; ++ch)
         {
             float* shape = tapShapes[ch][t];
@@ -201,7 +203,7 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
             {
                 for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
                     hn::Store (hn::Mul (cycle, hn::Load (d, shape + m)), d, shape + m);
-                sinesOf (shape, count);
+                closeSinesOf (shape, count);
             }
             else
                 for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))

@@ -58,16 +58,27 @@ static void tanhDifferenceArray (const float* x, const float* a, float* out, siz
     overArrays (x, a, out, count, [] (auto d, auto vx, auto va) { return tanhDifference (d, vx, va); });
 }
 
-static void sinArray (const float* in, float* out, size_t count)
+template <class Sines>
+HWY_INLINE void overSineLanes (const float* in, float* out, size_t count, Sines sines)
 {
     for (size_t i = 0; i < count; i += (size_t) sineLanes)
     {
         HWY_ALIGN float lanes[sineLanes] {};
         const size_t n = std::min (count - i, (size_t) sineLanes);
         std::copy (in + i, in + i + n, lanes);
-        sinesOf (lanes);
+        sines (lanes);
         std::copy (lanes, lanes + n, out + i);
     }
+}
+
+static void sinArray (const float* in, float* out, size_t count)
+{
+    overSineLanes (in, out, count, [] (float* lanes) { sinesOf (lanes); });
+}
+
+static void closeSinArray (const float* in, float* out, size_t count)
+{
+    overSineLanes (in, out, count, [] (float* lanes) { closeSinesOf (lanes); });
 }
 
 static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count)
@@ -127,6 +138,7 @@ HWY_EXPORT (tanhArray);
 HWY_EXPORT (atanArray);
 HWY_EXPORT (expArray);
 HWY_EXPORT (sinArray);
+HWY_EXPORT (closeSinArray);
 HWY_EXPORT (tapBanks);
 HWY_EXPORT (tanhDifferenceArray);
 HWY_EXPORT (windowLookups);
@@ -135,6 +147,7 @@ void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYN
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
 void vectorExp (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (expArray) (in, out, count); }
 void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
+void vectorCloseSin (const float* in, float* out, size_t count) noexcept { HWY_DYNAMIC_DISPATCH (closeSinArray) (in, out, count); }
 
 void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count) noexcept
 {

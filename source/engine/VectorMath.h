@@ -13,6 +13,8 @@ void vectorTanh (const float* in, float* out, size_t count) noexcept;
 void vectorAtan (const float* in, float* out, size_t count) noexcept;
 void vectorExp (const float* in, float* out, size_t count) noexcept;
 void vectorSin (const float* in, float* out, size_t count) noexcept;
+// The ensemble's taps' sin, in float lanes (arguments 0 .. 4 pi).
+void vectorCloseSin (const float* in, float* out, size_t count) noexcept;
 
 // The block loop's tap bank reads, one sample per vector lane, on the machine's SIMD
 // target: sample n as if the write position were at[n], with the six distances delays[n];
