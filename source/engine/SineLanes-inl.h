@@ -53,6 +53,20 @@ HWY_INLINE V signedByQuotient (D d, V sine, V t) noexcept
     return hn::Xor (sine, hn::BitCast (d, hn::ShiftLeft<sizeof (hn::TFromD<D>) * 8 - 1> (hn::BitCast (du, t))));
 }
 
+// sin x: x less the nearest multiple q of pi, pi taken as the sum of its parts (largest
+// first, each one's product with q taken off in turn), then sineNearZero, its sign by q.
+template <class D, class V, size_t parts>
+HWY_INLINE V sinReducedBy (D d, V x, const hn::TFromD<D> (&piParts)[parts]) noexcept
+{
+    using T = hn::TFromD<D>;
+    const auto t = quotientByPi (d, x);
+    const auto q = hn::Sub (t, hn::Set (d, quotientShift<T>));
+    auto r = x;
+    for (const T part : piParts)
+        r = hn::NegMulAdd (q, hn::Set (d, part), r);
+    return signedByQuotient (d, sineNearZero (d, r), t);
+}
+
 // sin of doubles of moderate size (the engine's arguments lie in 0 .. 4 pi): x less the
 // nearest multiple q of pi (in two parts, each subtraction fused: for q this small, r keeps
 // its relative precision), then sineNearZero, so the float it rounds to is the correctly
@@ -62,11 +76,8 @@ HWY_INLINE V signedByQuotient (D d, V sine, V t) noexcept
 template <class D, class V>
 HWY_INLINE V sinOfDoubles (D d, V x) noexcept
 {
-    const auto t = quotientByPi (d, x);
-    const auto q = hn::Sub (t, hn::Set (d, quotientShift<double>));
-    auto r = hn::NegMulAdd (q, hn::Set (d, 3.141592653589793116), x);
-    r = hn::NegMulAdd (q, hn::Set (d, 1.2246467991473531772e-16), r);
-    return signedByQuotient (d, sineNearZero (d, r), t);
+    static constexpr double piParts[] = { 3.141592653589793116, 1.2246467991473531772e-16 };
+    return sinReducedBy (d, x, piParts);
 }
 
 // sin of floats in 0 .. 4 pi (the engine's arguments), in float lanes: x less the nearest
@@ -78,13 +89,8 @@ HWY_INLINE V sinOfDoubles (D d, V x) noexcept
 template <class D, class V>
 HWY_INLINE V sinOfFloats (D d, V x) noexcept
 {
-    const auto t = quotientByPi (d, x);
-    const auto q = hn::Sub (t, hn::Set (d, quotientShift<float>));
-    auto r = hn::NegMulAdd (q, hn::Set (d, 3.140625f), x);
-    r = hn::NegMulAdd (q, hn::Set (d, 9.67502593994140625e-4f), r);
-    r = hn::NegMulAdd (q, hn::Set (d, 1.5099067240953445e-7f), r);
-    r = hn::NegMulAdd (q, hn::Set (d, 5.126688136514179e-12f), r);
-    return signedByQuotient (d, sineNearZero (d, r), t);
+    static constexpr float piParts[] = { 3.140625f, 9.67502593994140625e-4f, 1.5099067240953445e-7f, 5.126688136514179e-12f };
+    return sinReducedBy (d, x, piParts);
 }
 
 // values: an aligned array of sineLanes floats; the first count of them (rounded up to
