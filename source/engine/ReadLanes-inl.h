@@ -106,30 +106,11 @@ HWY_INLINE void pairedReads (D d, const float* store, const int32_t* low, hn::Ve
 }
 #endif
 
-#if HWY_TARGET != HWY_SCALAR
-// 0, 1, 2 … in int lanes; on fixed widths loaded from memory, since Iota fills its lanes one
-// by one on the stack.
-alignas (64) inline constexpr int32_t lanesFromZero[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-template <class DI>
-HWY_INLINE hn::Vec<DI> lanesCounted (DI di) noexcept
-{
- #if HWY_HAVE_SCALABLE
-    return hn::Iota (di, 0);
- #else
-    static_assert (hn::MaxLanes (di) <= 16);
-    return hn::Load (di, lanesFromZero);
- #endif
-}
-#endif
-
-// The reads at the slots a vector of positions gave. Reads a sample apart whose distance
-// keeps its whole part (most of them: a sway moves a read by a small part of a slot per
-// sample) take consecutive first slots: then both slots of every lane are two contiguous
-// loads. Otherwise four lanes load their slots in pairs unless one wraps round the store's
-// end. Wider vectors: reads close in time take their slots close together, and when every
-// first slot lies within 2N - 1 slots of the first lane's, and the window of them and their
-// next ones does not reach the store's end, the two slots of every lane come from two windows
-// of contiguous loads; otherwise from gathers.
+// The reads at the slots a vector of positions gave. Four lanes load their slots in pairs
+// unless one wraps round the store's end. Wider vectors: reads close in time take their
+// slots close together, and when every first slot lies within 2N - 1 slots of the first
+// lane's, and the window of them and their next ones does not reach the store's end, the
+// two slots of every lane come from two windows of contiguous loads; otherwise from gathers.
 template <class D>
 HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, int length, const ReadSlots& slots) noexcept
 {
@@ -137,10 +118,6 @@ HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, int length, const ReadSl
     const auto low = hn::LoadU (di, slots.low);
     const auto interpolated = [&] (hn::Vec<D> a, hn::Vec<D> b) { return hn::Add (a, hn::Mul (hn::Sub (b, a), hn::LoadU (d, slots.fraction))); };
  #if HWY_TARGET != HWY_SCALAR
-    const int32_t base = hn::GetLane (low);
-    const auto offsets = hn::Sub (low, hn::Set (di, base));
-    if (base < length - (int32_t) hn::Lanes (d) && hn::AllTrue (di, hn::Eq (offsets, lanesCounted (di))))
-        return interpolated (hn::LoadU (d, store + base), hn::LoadU (d, store + base + 1));
     if constexpr (hn::MaxLanes (d) == 4)
     {
         if (hn::AllFalse (di, hn::Eq (low, hn::Set (di, length - 1))))
@@ -153,7 +130,9 @@ HWY_INLINE hn::Vec<D> readsAt (D d, const float* store, int length, const ReadSl
     else
     {
         const hn::RebindToUnsigned<D> du;
+        const int32_t base = hn::GetLane (low);
         const int32_t span = 2 * (int32_t) hn::Lanes (d);
+        const auto offsets = hn::Sub (low, hn::Set (di, base));
         if (base < length - span && hn::AllTrue (du, hn::Lt (hn::BitCast (du, offsets), hn::Set (du, (uint32_t) span))))
             return interpolated (windowLanes (d, store + base, offsets), windowLanes (d, store + base + 1, offsets));
     }
