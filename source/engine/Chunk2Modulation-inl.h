@@ -62,7 +62,8 @@ inline void Ahead::modulate (int count, SampleAhead* q) noexcept
 
     // The channels' phases and the sines' arguments in lanes, as channelPhase, wrapped and
     // fastSineArgument form them; a waveform other than the sine is taken sample by sample.
-    const float fastScale = isStep (snap.cvSource, 0.0f) ? twoPi : (isStep (snap.cvSource, 2.0f) ? twoPi * 0.1f : 0.0f);
+    const bool mixesFast = isStep (snap.cvSource, 0.0f) || isStep (snap.cvSource, 2.0f);
+    const float fastScale = isStep (snap.cvSource, 0.0f) ? twoPi : (mixesFast ? twoPi * 0.1f : 0.0f);
     for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
     {
         hn::Vec<decltype (d)> lfo, previous;
@@ -84,7 +85,8 @@ inline void Ahead::modulate (int count, SampleAhead* q) noexcept
                 const auto p = hn::Load (d, channelPhases[ch] + m);
                 hn::Store (shapesOf (d, mb.shape, hn::Sub (p, hn::Floor (p)), q, shValue, m), d, sines[ch] + m);
             }
-    for (int row = sine ? 0 : 2; row < 3; ++row)
+    // A source that mixes in no fast sine leaves its row unread.
+    for (int row = sine ? 0 : 2; row < (mixesFast ? 3 : 2); ++row)
         sinesOf (sines[row], count);
 
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
