@@ -32,9 +32,14 @@ mkdir -p "$LV2_PATH" "$VST3_PATH/presets/Kworbix Audio/ORVO" "$config"
 cp -R "$artefacts/LV2/ORVO.lv2" "$LV2_PATH/"
 cp -R "$artefacts/VST3/ORVO.vst3" "$VST3_PATH/"
 cp "$artefacts/VST3 Presets/"*.vstpreset "$VST3_PATH/presets/Kworbix Audio/ORVO/"
-# No first-run wizard, the dummy engine started without asking, and the interface scale
-# (100 % = 102400).
+# No first-run wizard, no warning about the locked-memory limit (Ardour 8 shows it when
+# ulimit -l is low, and it holds the session back until dismissed), the dummy engine started
+# without asking, and the interface scale (100 % = 102400).
 touch "$config/.a$major"
+cat > "$config/instant.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<instant><no-memory-warning/></instant>
+XML
 cat > "$config/config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
