@@ -103,9 +103,16 @@ for format in $formats; do
 
   echo "before any press the keyboard is with: $(keyboard_holder "$host")"
   press_canvas "$plugin" 549 235 -40; echo "after a drag on FEEDBACK the keyboard is with: $(keyboard_holder "$host")"
-  xdotool key space; sleep 1.5; echo "Space pressed: the transport $(rolling)"
+  xdotool key space; sleep 1.5; first="$(rolling)"; echo "Space pressed: the transport $first"
   press_canvas "$plugin" 427 120; echo "after a press on the range button: $(keyboard_holder "$host")"
-  xdotool key space; sleep 1.5; echo "Space pressed again: the transport $(rolling)"
+  # Space toggles: after a first press that rolled, the second one stops the transport.
+  xdotool key space; sleep 1.5
+  case "$first $(rolling)" in
+    "rolls stands still") echo "Space pressed again: the transport stops, as it should" ;;
+    "rolls rolls") echo "Space pressed again: the transport STILL ROLLS: the press did not reach Ardour" ;;
+    *" rolls") echo "Space pressed again: the transport rolls (the first press did not reach Ardour)" ;;
+    *) echo "Space pressed again: the transport STANDS STILL: neither press reached Ardour" ;;
+  esac
   shoot "ardour-$format-after-presses.png"
 
   # The corner grip, dragged out and then in.

@@ -108,22 +108,28 @@ shoot() { # file name: a picture of the whole screen into shots
 }
 
 panel_in_window() { # plug-in window, label: the painted panel's extent within the window, whole or cut
-  local wid="$1" label="$2" w h
-  read -r _ w h _ <<< "$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print "x", w, h}')"
+  local wid="$1" label="$2" w h ax ay sw sh
+  read -r ax ay w h <<< "$(xwininfo -id "$wid" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+                                                     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')"
+  read -r sw sh <<< "$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')"
   import -window "$wid" "$work/panel.png"
   # The corner grip (18 pixels, more at a host's scale) is painted over the bars: blanked
   # before the painted extent is measured.
   local box; box="$(convert "$work/panel.png" -fill black -draw "rectangle $((w - 40)),$((h - 40)) $w,$h" \
                      -fuzz 4% -trim info: | awk '{print $3, $4}')"
-  python3 - "$w" "$h" "$box" "$label" <<'PY'
+  python3 - "$w" "$h" "$box" "$label" "$ax" "$ay" "$sw" "$sh" <<'PY'
 import re, sys
 w, h = int(sys.argv[1]), int(sys.argv[2])
+ax, ay, sw, sh = map(int, sys.argv[5:9])
 size, geo = sys.argv[3].split()
 pw, ph = map(int, size.split("x"))
 _, _, px, py = map(int, re.match(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", geo).groups())
 s = min(w / 1290, h / 780)
 # Whole: the canvas's own size at the fitting scale, inside the window, centred.
 whole = abs(pw - 1290 * s) <= 3 and abs(ph - 780 * s) <= 3 and px >= 0 and py >= 0 and px + pw <= w and py + ph <= h
-print(f"{sys.argv[4]}: window {w}x{h}, panel painted {pw}x{ph} at {px},{py}: " + ("whole panel visible" if whole else "PANEL CUT OR MISPLACED"))
+print(f"{sys.argv[4]}: window {w}x{h}, panel painted {pw}x{ph} at {px},{py}: " + ("whole panel visible" if whole
+    # The picture holds only what is on the screen: a window reaching past it cannot be judged.
+    else f"window larger than the screen ({sw}x{sh}), its off-screen part not in the picture"
+    if ax < 0 or ay < 0 or ax + w > sw or ay + h > sh else "PANEL CUT OR MISPLACED"))
 PY
 }
