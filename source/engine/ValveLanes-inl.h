@@ -218,9 +218,8 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             HWY_ALIGN float uk[16];
             for (int i = 0; i < subStepVectors; ++i)
             {
-                const auto ui = hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Load (dw, subStepK + i * lanes)), hn::Load (dw, subStepScale + i * lanes)));
-                put (uNext, i, ui);
-                hn::Store (ui, dw, uk + i * lanes);
+                put (uNext, i, hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Load (dw, subStepK + i * lanes)), hn::Load (dw, subStepScale + i * lanes))));
+                hn::Store (at (uNext, i), dw, uk + i * lanes);
             }
             vlast = vx;
             FollowerSteps lk;
