@@ -6,9 +6,11 @@
 # orvo-render on factory presets of every mode. Run by scripts/test.sh.
 #
 # The whole test suite runs on a Cortex-A72 (NEON only, a Raspberry Pi 4's). Then each
-# further emulated CPU whose best vector target the engine has not yet been tested on
-# runs the engine tests: those that compare every target against the scalar reference,
-# and the rest, which take the best one.
+# further emulated CPU, each with another best vector target or vector length, runs the
+# engine tests that depend on the target: those that compare every target the CPU has
+# against the scalar reference, and the identities of block sizes and valve groups, which
+# take its best one. Two CPUs at a time (the emulator runs one thread each), the slowest
+# first.
 # ORVO_ARM64_PRESETS=all compares every factory preset (the default: two per mode).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,16 +18,15 @@ build="${ORVO_ARM64_BUILD_DIR:-$root/build-arm64}"
 reference="${ORVO_BUILD_DIR:-$root/build}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
-# NEON alone; SVE and SVE2 at the emulator's default 512 bits; 128 and 256 bits, where
-# the fixed-width SVE targets apply; SVE2 at 2048 bits, the widest.
-cpus=(cortex-a72 max a64fx max,sve128=on max,sve256=on max,sve2048=on)
+# NEON alone; SVE2 at 2048 bits, the widest; SVE2 and SVE at the emulator's default 512
+# bits; 128 and 256 bits, where the fixed-width SVE targets apply.
+cpus=(cortex-a72 max,sve2048=on max a64fx max,sve128=on max,sve256=on)
 
 bash "$root/scripts/setup.sh" --arch arm64
 ORVO_BUILD_DIR="$build" bash "$root/scripts/build.sh" --arch arm64
 
 targets_on() { QEMU_CPU="$1" qemu-aarch64 "$build/tests/orvo_dispatch_targets"; }
 echo "--- vector targets per emulated CPU"
-declare -A tested=()
 for cpu in "${cpus[@]}"; do
   echo "$cpu: $(targets_on "$cpu" | tr '\n' ';' | sed 's/;$//; s/;/; /')"
 done
@@ -33,18 +34,31 @@ done
 echo "--- the whole test suite on ${cpus[0]}"
 (cd "$build" && QEMU_CPU="${cpus[0]}" "${xvfb[@]}" ctest --output-on-failure -j "$(nproc)")
 best() { targets_on "$1" | sed -n 's/^run here: \([^ ]*\).*/\1/p'; }
-tested[$(best "${cpus[0]}")]=1
 
-for cpu in "${cpus[@]:1}"; do
-  target="$(best "$cpu")"
-  if [ -n "${tested[$target]:-}" ]; then
-    echo "--- $cpu: its best target, $target, is tested already"
-    continue
+targetTests='EngineReference.*:EngineFrame.BlockSizeNeverChangesTheOutput:EngineValve.GroupsEqualRunningSampleBySample'
+targetTests+=':EngineVectorMath.*:EngineAnalysis.OutputTraceInLanesOnEveryTarget'
+logs="$(mktemp -d)"
+engineTestsOn() {
+  if QEMU_CPU="$1" qemu-aarch64 "$build/tests/orvo_tests" --gtest_filter="$targetTests" --gtest_brief=1 >"$logs/$1" 2>&1; then
+    echo "$1: $(tail -n 1 "$logs/$1")"
+  else
+    touch "$logs/$1.failed"
   fi
-  echo "--- the engine tests on $cpu, best target $target"
-  QEMU_CPU="$cpu" qemu-aarch64 "$build/tests/orvo_tests" --gtest_filter='Engine*' --gtest_brief=1
-  tested[$target]=1
+}
+for cpu in "${cpus[@]:1}"; do
+  while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+  echo "--- the engine's target tests on $cpu, best target $(best "$cpu")"
+  engineTestsOn "$cpu" &
 done
+wait
+for cpu in "${cpus[@]:1}"; do
+  if [ -e "$logs/$cpu.failed" ]; then
+    cat "$logs/$cpu" >&2
+    echo "the engine's target tests failed on $cpu" >&2
+    exit 1
+  fi
+done
+rm -rf "$logs"
 
 echo "--- the arm64 packages"
 ORVO_BUILD_DIR="$build" bash "$root/scripts/check-package.sh" --arch arm64

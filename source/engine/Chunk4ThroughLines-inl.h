@@ -14,6 +14,7 @@
 #include "Chunk0Lanes-inl.h"
 #include "ReadLanes-inl.h"
 #include "Routing.h"
+#include "SizelessVectors.h"
 #include "ValveLanes-inl.h"
 
 #include <hwy/highway.h>
@@ -34,7 +35,8 @@ enum class ValvePaths { both, returnOnly, outputOnly };
 // signal, with the clock step whose chain overlaps with it there (filter: the stored samples'
 // tanh arguments), and the tone filters (tone: the wet pair). Both channels side by side in two
 // lanes, each value formed as stepClockOn, filterStageOn and tonePathsWith form it; a target
-// without vectors runs those one channel after the other.
+// without vectors, or with sizeless ones (which can't be members), runs those one channel
+// after the other.
 struct LineFilters
 {
     static constexpr float BbdLine::* fields[] = { &BbdLine::antiAlias1, &BbdLine::antiAlias2, &BbdLine::held, &BbdLine::lastFiltered,
@@ -42,7 +44,7 @@ struct LineFilters
                                                    &BbdLine::feedbackSample, &BbdLine::clockPhase };
     static constexpr int numFields = (int) (sizeof (fields) / sizeof (fields[0]));
 
- #if HWY_TARGET == HWY_SCALAR
+ #if HWY_TARGET == HWY_SCALAR || ORVO_SIZELESS_VECTORS
     struct Channel { float antiAlias1, antiAlias2, held, lastFiltered, reconstruct, returnTone, outputTone, feedbackSample, clockPhase; };
     static constexpr float Channel::* own[] = { &Channel::antiAlias1, &Channel::antiAlias2, &Channel::held, &Channel::lastFiltered,
                                                 &Channel::reconstruct, &Channel::returnTone, &Channel::outputTone,
@@ -224,7 +226,11 @@ HWY_INLINE void throughLinesWith (Engine& e, const Controls& snap, const BlockCo
 
         // The group's reads, a vector of samples at a time; both channels' per sample.
         HWY_ALIGN float lineOut[maxGroup + readPadding][2];
+ #if HWY_HAVE_SCALABLE
+        const hn::CappedTag<float, readPadding> d;   // a whole scalable vector may outgrow it
+ #else
         const hn::ScalableTag<float> d;
+ #endif
         static_assert (hn::MaxLanes (d) <= readPadding, "a vector of reads fits the padding");
         for (size_t m = 0; m < (size_t) group; m += hn::Lanes (d))
         {

@@ -19,16 +19,10 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // e^y as 2^k (1 + p), for |y| <= 40: k = y / ln 2 rounded to nearest, p = e^r - 1 for the
-// rest r = y - k ln 2, |r| <= ln 2 / 2.
-template <class V>
-struct ExpParts
-{
-    V scale;   // 2^k
-    V p;       // e^r - 1
-};
-
+// rest r = y - k ln 2, |r| <= ln 2 / 2. Gives 2^k, and p in p (vectors of some targets
+// can't be members of a structure that would hold both).
 template <class D, class V>
-HWY_INLINE ExpParts<V> expParts (D d, V y) noexcept
+HWY_INLINE V expParts (D d, V y, V& p) noexcept
 {
     const hn::RebindToSigned<D> di;
 
@@ -48,12 +42,11 @@ HWY_INLINE ExpParts<V> expParts (D d, V y) noexcept
     c = hn::MulAdd (c, r, hn::Set (d, 4.166685417e-2f));
     c = hn::MulAdd (c, r, hn::Set (d, 1.666657776e-1f));
     c = hn::MulAdd (c, r, hn::Set (d, 0.5f));
-    const auto p = hn::MulAdd (c, hn::Mul (r, r), r);
+    p = hn::MulAdd (c, hn::Mul (r, r), r);
 
     // 2^k: the low 9 bits of t are k + 127 (1.5 * 2^23 has none set below bit 22), shifted
     // into the exponent field; |k| <= 58 keeps it a normal number.
-    const auto scale = hn::BitCast (d, hn::ShiftLeft<23> (hn::BitCast (di, t)));
-    return { scale, p };
+    return hn::BitCast (d, hn::ShiftLeft<23> (hn::BitCast (di, t)));
 }
 
 // tanh (x + a) - tanh (a) = 2 A E / ((A + 1) (A B + 1)) with A = e^(2a), B = e^(2x) and
@@ -73,11 +66,12 @@ HWY_INLINE V tanhDifference (D d, V x, V a) noexcept
     const auto aIn = hn::Max (hn::Min (a, hn::Set (d, 10.0f)), hn::Set (d, -10.0f));
     const auto moved = hn::IfThenElse (hn::Eq (x, hn::Zero (d)), x, hn::Add (x, hn::Sub (a, aIn)));
     const auto xIn = hn::Max (hn::Min (moved, hn::Set (d, 20.0f)), hn::Set (d, -20.0f));
-    const auto ex = expParts (d, hn::Add (xIn, xIn));
-    const auto ea = expParts (d, hn::Add (aIn, aIn));
-    const auto e = hn::MulAdd (ex.scale, ex.p, hn::Sub (ex.scale, one));
-    const auto b = hn::MulAdd (ex.scale, ex.p, ex.scale);
-    const auto big = hn::MulAdd (ea.scale, ea.p, ea.scale);
+    V xP, aP;
+    const auto xScale = expParts (d, hn::Add (xIn, xIn), xP);
+    const auto aScale = expParts (d, hn::Add (aIn, aIn), aP);
+    const auto e = hn::MulAdd (xScale, xP, hn::Sub (xScale, one));
+    const auto b = hn::MulAdd (xScale, xP, xScale);
+    const auto big = hn::MulAdd (aScale, aP, aScale);
     // 2 A E / ((A + 1) (A B + 1)) as A E / ((A + 1) / 2 (A B + 1)): halving is exact on
     // both sides, so the quotient is the same, and the halving rides in a fused step.
     const auto half = hn::Set (d, 0.5f);

@@ -11,6 +11,7 @@
 
 #include "Valve.h"
 #include "AtanLanes-inl.h"
+#include "SizelessVectors.h"
 #include "TanhDifference-inl.h"
 
 #include <hwy/highway.h>
@@ -95,6 +96,22 @@ using SubStepTag = hn::FixedTag<float, 4>;
  #endif
 constexpr int subStepVectors = 16 / (int) hn::MaxLanes (SubStepTag());
 using SubStepVector = hn::Vec<SubStepTag>;
+using FourLanes = hn::Vec<hn::FixedTag<float, 4>>;
+ #if ORVO_SIZELESS_VECTORS
+// Sizeless vectors can't be members or array elements: their lanes wait in memory. The
+// sub-steps, the valves' four lanes of them (the same layout with four-lane vectors) and
+// the two parities' drives.
+struct SubSteps
+{
+    HWY_ALIGN float lanes[16];
+};
+using FollowerSteps = SubSteps;
+using DriveSlots = SubSteps;
+
+HWY_INLINE SubStepVector at (const SubSteps& s, int i) noexcept { return hn::Load (SubStepTag(), s.lanes + i * (int) hn::MaxLanes (SubStepTag())); }
+HWY_INLINE void put (SubSteps& s, int i, SubStepVector x) noexcept { hn::Store (x, SubStepTag(), s.lanes + i * (int) hn::MaxLanes (SubStepTag())); }
+HWY_INLINE const SubSteps& widen (const FollowerSteps& v) noexcept { return v; }
+ #else
 struct SubSteps
 {
     // Declared with the target's attributes: GCC for aarch64 otherwise defines the
@@ -102,6 +119,14 @@ struct SubSteps
     HWY_ATTR SubSteps() = default;
     SubStepVector v[subStepVectors];
 };
+using FollowerSteps = FourLanes[4];
+using DriveSlots = SubStepVector[2];
+
+HWY_INLINE SubStepVector at (const SubSteps& s, int i) noexcept { return s.v[i]; }
+HWY_INLINE void put (SubSteps& s, int i, SubStepVector x) noexcept { s.v[i] = x; }
+HWY_INLINE SubStepVector at (const DriveSlots& s, int i) noexcept { return s[i]; }
+HWY_INLINE void put (DriveSlots& s, int i, SubStepVector x) noexcept { s[i] = x; }
+HWY_INLINE void put (FollowerSteps& s, int k, FourLanes x) noexcept { s[k] = x; }
 
 // The valves' four lanes of sub-steps k = 0 .. 3 side by side.
 template <class V4>
@@ -120,6 +145,7 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
  #endif
     return w;
 }
+ #endif
 
 // The valves side by side, one per lane. A sample goes through four stages: the level
 // followers (a chain from sample to sample), the tanh difference, the atan, and the poles
@@ -171,7 +197,7 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     SubSteps u {}, lv {};             // followers -> tanh difference
     auto drive = hn::Zero (dw);
     SubSteps v[2];                    // tanh difference -> atan
-    SubStepVector drive2[2];
+    DriveSlots drive2;
     HWY_ALIGN float z[2][16];         // atan -> poles, read back four lanes at a time
 
     for (int pass = 0; pass < samples + 5; ++pass)
@@ -192,15 +218,15 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             HWY_ALIGN float uk[16];
             for (int i = 0; i < subStepVectors; ++i)
             {
-                uNext.v[i] = hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Load (dw, subStepK + i * lanes)), hn::Load (dw, subStepScale + i * lanes)));
-                hn::Store (uNext.v[i], dw, uk + i * lanes);
+                put (uNext, i, hn::Add (vlast, hn::Mul (hn::Mul (delta, hn::Load (dw, subStepK + i * lanes)), hn::Load (dw, subStepScale + i * lanes))));
+                hn::Store (at (uNext, i), dw, uk + i * lanes);
             }
             vlast = vx;
-            V4 lk[4];
+            FollowerSteps lk;
             for (int k = 0; k < 4; ++k)
             {
                 follower = hn::Add (follower, hn::Mul (hn::Sub (hn::Abs (hn::Load (d4, uk + 4 * k)), follower), r));
-                lk[k] = follower;
+                put (lk, k, follower);
             }
             lvNext = widen (lk);
             driveNext = hn::IfThenElseZero (liveSubSteps, hn::LoadDup128 (dw, run.drive[m]));
@@ -227,7 +253,7 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
         if (const int m = pass - 3; m >= 0 && m < samples)
             for (int i = 0; i < subStepVectors; ++i)
                 // 1 + 2 drive: the product is exact, so one fused step gives the same sum.
-                hn::Store (atanOfSubSteps (dw, v[m & 1].v[i], hn::MulAdd (hn::Set (dw, 2.0f), drive2[m & 1], hn::Set (dw, 1.0f))),
+                hn::Store (atanOfSubSteps (dw, at (v[m & 1], i), hn::MulAdd (hn::Set (dw, 2.0f), at (drive2, m & 1), hn::Set (dw, 1.0f))),
                            dw, z[m & 1] + i * (int) hn::Lanes (dw));
 
         // The tanh difference of sample m.
@@ -237,9 +263,9 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
             {
                 const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive));
                 const auto inputGain = hn::MulAdd (hn::Set (dw, 8.0f), drive, hn::Set (dw, 1.0f));   // exact product, as above
-                v[m & 1].v[i] = tanhOfSubSteps (dw, u.v[i], lv.v[i], b, inputGain, run.warmth[m]);
+                put (v[m & 1], i, tanhOfSubSteps (dw, at (u, i), at (lv, i), b, inputGain, run.warmth[m]));
             }
-            drive2[m & 1] = drive;
+            put (drive2, m & 1, drive);
         }
         u = uNext;
         lv = lvNext;

@@ -83,9 +83,13 @@ static void closeSinArray (const float* in, float* out, size_t count)
 
 static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count)
 {
-    const hn::ScalableTag<float> d;
-    const hn::RebindToSigned<decltype (d)> di;
     constexpr size_t maxLanes = 16;
+ #if HWY_HAVE_SCALABLE
+    const hn::CappedTag<float, maxLanes> d;   // a whole scalable vector may outgrow the arrays
+ #else
+    const hn::ScalableTag<float> d;
+ #endif
+    const hn::RebindToSigned<decltype (d)> di;
     static_assert (hn::MaxLanes (d) <= maxLanes, "a vector of samples fits the arrays");
     const int length = (int) line.store.size();
     for (size_t i = 0; i < count; i += hn::Lanes (d))
