@@ -128,7 +128,7 @@ void OrvoAudioProcessorEditor::parentHierarchyChanged()
 
 void OrvoAudioProcessorEditor::resized()
 {
-    if (getBounds().getWidth() != chosenSize.getWidth() || getHeight() != chosenSize.getHeight())
+    if (getWidth() != chosenSize.getWidth() || getHeight() != chosenSize.getHeight())
         sizedElsewhere = sizedElsewhere || constrainer.isDragging() || ! rescaling;
 
     const auto w = (float) getWidth(), h = (float) getHeight();
