@@ -19,6 +19,16 @@
 
 #include <cmath>
 
+// Narrow x86 targets hold a sample's sixteen sub-steps in two or four vectors, each a long
+// chain of dependent steps; GCC emits them one vector after the other, further apart than
+// the processor looks ahead. Its pre-allocation scheduler interleaves them (AVX-512 holds
+// them in one vector and is better without).
+#if defined (__GNUC__) && ! defined (__clang__) && HWY_ARCH_X86 && HWY_TARGET > HWY_AVX3 && HWY_TARGET != HWY_SCALAR
+ #define ORVO_VALVE_INTERLEAVED 1
+ #pragma GCC push_options
+ #pragma GCC optimize ("schedule-insns", "sched-pressure")
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace meldra
 {
@@ -147,6 +157,12 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
 }
  #endif
 
+#ifdef ORVO_VALVE_INTERLEAVED
+ #define ORVO_VALVE_GROUP inline HWY_NOINLINE   // scheduled on its own, with the options above
+#else
+ #define ORVO_VALVE_GROUP HWY_INLINE
+#endif
+
 // The valves side by side, one per lane. A sample goes through four stages: the level
 // followers (a chain from sample to sample), the tanh difference, the atan, and the poles
 // with the DC tracker (a chain again). Each pass of the loop runs every stage on a
@@ -154,7 +170,7 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
 // atan and the poles on what the stage before gave two passes before. So the two chains
 // overlap with the wide shaping of the samples in between, and every stage finds its
 // inputs ready.
-HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
+ORVO_VALVE_GROUP void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
 {
     const hn::FixedTag<float, 4> d4;
     using V4 = hn::Vec<decltype (d4)>;
@@ -316,5 +332,13 @@ HWY_INLINE void runValves (ValveCall* calls, int count, const orvo::Controls& c,
 } // namespace HWY_NAMESPACE
 } // namespace meldra
 HWY_AFTER_NAMESPACE();
+
+#ifdef ORVO_VALVE_INTERLEAVED
+ #pragma GCC pop_options
+ #undef ORVO_VALVE_INTERLEAVED
+#endif
+#ifdef ORVO_VALVE_GROUP
+ #undef ORVO_VALVE_GROUP
+#endif
 
 #endif
