@@ -74,6 +74,42 @@ std::unique_ptr<OrvoAudioProcessorEditor> openEditor (OrvoAudioProcessor& p)
 {
     return std::unique_ptr<OrvoAudioProcessorEditor> (dynamic_cast<OrvoAudioProcessorEditor*> (p.createEditor()));
 }
+
+// Mouse events on a window's peer, as the framework's X11 window delivers them.
+void sendMouse (juce::ComponentPeer& peer, juce::Point<float> at, bool buttonDown)
+{
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                           buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+}
+
+// The editor's corner grip, found as the user finds it: among the editor's children.
+const juce::ResizableCornerComponent* gripOf (const juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* grip = dynamic_cast<const juce::ResizableCornerComponent*> (child))
+            return grip;
+    return nullptr;
+}
+
+// The grip pressed, moved by `by` in `steps` steps on `window`'s peer (running `between`
+// after each) and let go.
+void dragGrip (juce::Component& window, const juce::ResizableCornerComponent& grip, juce::Point<float> by, int steps,
+               const std::function<void()>& between)
+{
+    auto& peer = *window.getPeer();
+    auto at = window.getLocalPoint (&grip, grip.getLocalBounds().getCentre()).toFloat();
+    sendMouse (peer, at, false);
+    sendMouse (peer, at, true);
+    for (int step = 0; step < steps; ++step)
+    {
+        at += by / (float) steps;
+        sendMouse (peer, at, true);
+        between();
+    }
+    sendMouse (peer, at, false);
+}
 } // namespace
 
 TEST (Editor, ScalesAndCentresTheCanvas)
@@ -129,7 +165,13 @@ TEST (Editor, CornerDragsKeepTheAspectRatioWithinTheLimits)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1290.0 / 780.0);
 
-    // The corner grip's drag, as the grip runs it: between resizeStart and resizeEnd.
+    // The corner grip's drag, by the mouse on the editor's own window.
+    juce::Desktop::getInstance(); // connects to the X server
+    TolerantXErrors xErrors;
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const auto* grip = gripOf (*editor);
+    ASSERT_NE (grip, nullptr);
     const auto largest = OrvoAudioProcessorEditor::largestSize (OrvoAudioProcessorEditor::primaryUserArea());
     struct Case { int w, h, expectedW, expectedH; };
     const Case drags[] = {
@@ -142,12 +184,12 @@ TEST (Editor, CornerDragsKeepTheAspectRatioWithinTheLimits)
     for (auto& d : drags)
     {
         SCOPED_TRACE (juce::String (d.w) + "x" + juce::String (d.h));
-        constrainer->resizeStart();
-        editor->setBoundsConstrained ({ 0, 0, d.w, d.h });
-        constrainer->resizeEnd();
+        editor->setSize (1290, 780);
+        dragGrip (*editor, *grip, juce::Point<float> ((float) (d.w - 1290), (float) (d.h - 780)), 1, [] {});
         EXPECT_EQ (editor->getWidth(), d.expectedW);
         EXPECT_EQ (editor->getHeight(), d.expectedH);
     }
+    editor->removeFromDesktop();
 
     // A host that asks what size it may use is told the same limits.
     EXPECT_EQ (constrainer->getMinimumWidth(), 645);
@@ -601,14 +643,6 @@ struct PluginWindow : juce::Component, private juce::ComponentListener
     int requests = 0;
 };
 
-// Mouse events on a window's peer, as the framework's X11 window delivers them.
-void sendMouse (juce::ComponentPeer& peer, juce::Point<float> at, bool buttonDown)
-{
-    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                           buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
-}
 } // namespace
 
 // The corner grip in a host's window, as LV2 hosts treat the size the panel asks for: one
@@ -659,27 +693,15 @@ TEST (Editor, TheGripEndsAtTheSizeTheHostShows)
         settle();
 
         // The grip, pressed and pulled in eight steps, the host's loop running in between.
-        const juce::ResizableCornerComponent* grip = nullptr;
-        for (auto* child : editor->getChildren())
-            if (auto* g = dynamic_cast<juce::ResizableCornerComponent*> (child))
-                grip = g;
+        const auto* grip = gripOf (*editor);
         ASSERT_NE (grip, nullptr);
-        auto& peer = *plugin->getPeer();
-        auto at = plugin->getLocalPoint (grip, grip->getLocalBounds().getCentre()).toFloat();
-        sendMouse (peer, at, false);
-        sendMouse (peer, at, true);
-        for (int step = 0; step < 8; ++step)
-        {
-            at += juce::Point<float> ((float) c.stepX, (float) c.stepY);
-            sendMouse (peer, at, true);
-            deliverMessagesUntil ([] { return false; }, 60);
-        }
-        sendMouse (peer, at, false);
+        dragGrip (*plugin, *grip, juce::Point<float> ((float) c.stepX, (float) c.stepY) * 8.0f, 8,
+                  [] { deliverMessagesUntil ([] { return false; }, 60); });
         settle();
 
         // The host's size on the plug-in's window, and the editor filling it.
         EXPECT_EQ (plugin->getLocalBounds(), shown);
-        EXPECT_EQ (peer.getBounds().withZeroOrigin(), shown);
+        EXPECT_EQ (plugin->getPeer()->getBounds().withZeroOrigin(), shown);
         const bool hostKeepsItsSize = ! c.hostShrinks && c.stepX < 0;
         EXPECT_EQ (shown == juce::Rectangle<int> (c.startW, c.startH), hostKeepsItsSize) << shown.toString();
 
