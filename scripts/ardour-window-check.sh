@@ -117,10 +117,7 @@ for format in $formats; do
 
   # The corner grip, dragged out and then in.
   for step in "12 8" "-25 -15"; do
-    read -r plugin pw ph px py <<< "$(plugin_window "$host")"
-    xdotool mousemove $((px + pw - 5)) $((py + ph - 5)); sleep 0.3; xdotool mousedown 1
-    for _ in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- $step; sleep 0.12; done
-    xdotool mouseup 1; sleep 1.5
+    drag_grip "$host" "$step"
     read -r plugin _ <<< "$(plugin_window "$host")"
     panel_in_window "$plugin" "corner grip dragged by $step eight times: Ardour's window $(xdotool getwindowgeometry "$host" | awk '/Geometry/{print $2}')"
   done

@@ -3,7 +3,7 @@
 # jalv.gtk3 on JACK's dummy driver under Xvfb with openbox. Presses and drags a knob,
 # the range button and a tab and tells who holds the keyboard after each (jalv's own
 # window should), then sizes jalv's window by the window manager and measures whether the
-# whole panel shows, centred between bars. Pictures go to SHOTS (default: a folder
+# whole panel shows, centred between bars, and drags the panel's corner grip out and in. Pictures go to SHOTS (default: a folder
 # that is printed at the end).
 #
 #   bash scripts/jalv-window-check.sh [--bundle DIR] [--screen WxH] [--shots DIR]
@@ -65,4 +65,12 @@ for size in 1700x780 1290x1000 900x700 1290x780; do
   panel_in_window "$plugin" "jalv sized for a $size panel"
   shoot "jalv-$size.png"
 done
+
+# The panel's corner grip, dragged out and then in: jalv's window follows both ways.
+for step in "12 8" "-25 -15"; do
+  drag_grip "$host" "$step"
+  read -r plugin _ <<< "$(plugin_window "$host")"
+  panel_in_window "$plugin" "corner grip dragged by $step eight times: jalv's window $(xdotool getwindowgeometry "$host" | awk '/Geometry/{print $2}')"
+done
+shoot jalv-grip.png
 echo "pictures in $shots"

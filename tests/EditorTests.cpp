@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ForeignResize.h"
 #include "look/HostKeyboard.h"
 #include "look/PanelSnapshot.h"
 #include "look/PluginEditor.h"
@@ -73,6 +74,42 @@ std::unique_ptr<OrvoAudioProcessorEditor> openEditor (OrvoAudioProcessor& p)
 {
     return std::unique_ptr<OrvoAudioProcessorEditor> (dynamic_cast<OrvoAudioProcessorEditor*> (p.createEditor()));
 }
+
+// Mouse events on a window's peer, as the framework's X11 window delivers them.
+void sendMouse (juce::ComponentPeer& peer, juce::Point<float> at, bool buttonDown)
+{
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                           buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+}
+
+// The editor's corner grip, found as the user finds it: among the editor's children.
+const juce::ResizableCornerComponent* gripOf (const juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* grip = dynamic_cast<const juce::ResizableCornerComponent*> (child))
+            return grip;
+    return nullptr;
+}
+
+// The grip pressed, moved by `by` in `steps` steps on `window`'s peer (running `between`
+// after each) and let go.
+void dragGrip (juce::Component& window, const juce::ResizableCornerComponent& grip, juce::Point<float> by, int steps,
+               const std::function<void()>& between)
+{
+    auto& peer = *window.getPeer();
+    auto at = window.getLocalPoint (&grip, grip.getLocalBounds().getCentre()).toFloat();
+    sendMouse (peer, at, false);
+    sendMouse (peer, at, true);
+    for (int step = 0; step < steps; ++step)
+    {
+        at += by / (float) steps;
+        sendMouse (peer, at, true);
+        between();
+    }
+    sendMouse (peer, at, false);
+}
 } // namespace
 
 TEST (Editor, ScalesAndCentresTheCanvas)
@@ -128,7 +165,13 @@ TEST (Editor, CornerDragsKeepTheAspectRatioWithinTheLimits)
     ASSERT_NE (constrainer, nullptr);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1290.0 / 780.0);
 
-    // The corner grip's drag, as the grip runs it: between resizeStart and resizeEnd.
+    // The corner grip's drag, by the mouse on the editor's own window.
+    juce::Desktop::getInstance(); // connects to the X server
+    TolerantXErrors xErrors;
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const auto* grip = gripOf (*editor);
+    ASSERT_NE (grip, nullptr);
     const auto largest = OrvoAudioProcessorEditor::largestSize (OrvoAudioProcessorEditor::primaryUserArea());
     struct Case { int w, h, expectedW, expectedH; };
     const Case drags[] = {
@@ -141,12 +184,12 @@ TEST (Editor, CornerDragsKeepTheAspectRatioWithinTheLimits)
     for (auto& d : drags)
     {
         SCOPED_TRACE (juce::String (d.w) + "x" + juce::String (d.h));
-        constrainer->resizeStart();
-        editor->setBoundsConstrained ({ 0, 0, d.w, d.h });
-        constrainer->resizeEnd();
+        editor->setSize (1290, 780);
+        dragGrip (*editor, *grip, juce::Point<float> ((float) (d.w - 1290), (float) (d.h - 780)), 1, [] {});
         EXPECT_EQ (editor->getWidth(), d.expectedW);
         EXPECT_EQ (editor->getHeight(), d.expectedH);
     }
+    editor->removeFromDesktop();
 
     // A host that asks what size it may use is told the same limits.
     EXPECT_EQ (constrainer->getMinimumWidth(), 645);
@@ -545,5 +588,147 @@ TEST (Editor, AValueBoxHoldsTheKeyboardOnlyWhileEdited)
         EXPECT_NEAR (feedback.getValue(), byReturn ? 0.4 : 0.2, 1e-6);
         EXPECT_TRUE (deliverMessagesUntil ([&] { return ! e.panelHasFocus() && e.hostHasKeyboard(); }))
             << (e.panelHasFocus() ? juce::Component::getCurrentlyFocusedComponent()->getName() : "X focus " + juce::String::toHexString ((juce::int64) e.keyboard.focusedWindow()));
+    }
+}
+
+namespace
+{
+// The plug-in's side of an embedded LV2 panel as the framework's wrapper runs it: a window
+// of its own inside the host's, holding the editor at the host's scale. A size the editor
+// takes is asked of the host and set on this window at once; a size the window is given
+// reaches the editor through its constrainer.
+struct PluginWindow : juce::Component, private juce::ComponentListener
+{
+    PluginWindow (juce::Component& hostWindow, OrvoAudioProcessorEditor& e, float scale, std::function<void (int, int)> host)
+        : editor (e), askHost (std::move (host))
+    {
+        addAndMakeVisible (editor);
+        editor.setScaleFactor (scale);
+        const auto inside = getLocalArea (&editor, editor.getLocalBounds());
+        setSize (inside.getWidth(), inside.getHeight());
+        addToDesktop (0, hostWindow.getPeer()->getNativeHandle());
+        setVisible (true);
+        editor.addComponentListener (this);
+    }
+
+    ~PluginWindow() override
+    {
+        editor.removeComponentListener (this);
+        removeFromDesktop();
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> fromHost (hostSized, true);
+        const auto area = editor.getLocalArea (this, getLocalBounds());
+        editor.setBoundsConstrained ({ area.getWidth(), area.getHeight() });
+    }
+
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (hostSized || ! wasResized)
+            return;
+
+        const auto wanted = getLocalArea (&editor, editor.getLocalBounds());
+        ++requests;
+        askHost (wanted.getWidth(), wanted.getHeight());
+        setSize (wanted.getWidth(), wanted.getHeight());
+    }
+
+    unsigned long window() const { return (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (getPeer()->getNativeHandle()); }
+
+    OrvoAudioProcessorEditor& editor;
+    std::function<void (int, int)> askHost;
+    bool hostSized = false;
+    int requests = 0;
+};
+
+} // namespace
+
+// The corner grip in a host's window, as LV2 hosts treat the size the panel asks for: one
+// follows it both ways; one (Ardour) lets its window grow but, asked for less, sets its
+// own size back on the plug-in's window while the grip is still held. Either way, once the
+// grip is let go the editor has exactly the size the host shows, at its origin, with the
+// whole canvas centred in it, and nothing asks the host for anything more.
+TEST (Editor, TheGripEndsAtTheSizeTheHostShows)
+{
+    juce::Desktop::getInstance();
+    TolerantXErrors xErrors;
+
+    struct Case { const char* name; float scale; bool hostShrinks; int startW, startH, stepX, stepY; };
+    const Case cases[] = {
+        { "follows, pulled in", 1.0f, true, 1290, 780, -25, -15 },
+        { "follows, pulled out at 150 %", 1.5f, true, 1200, 725, 12, 8 },
+        { "grows only, pulled in", 1.0f, false, 1290, 780, -25, -15 },
+        { "grows only, pulled in, wider than the canvas", 1.0f, false, 1700, 1000, -25, -15 },
+        { "grows only, pulled in at 150 % (Ardour's first size)", 1.5f, false, 1632, 987, -25, -15 },
+        { "grows only, pulled out", 1.0f, false, 1000, 605, 12, 8 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OrvoAudioProcessor processor;
+        auto editor = openEditor (processor);
+        juce::Component hostWindow;
+        hostWindow.setSize (1900, 1060);
+        hostWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        hostWindow.setVisible (true);
+
+        // What the host's window holds for the plug-in, set on the plug-in's window after
+        // the request, when the host's own loop next runs.
+        juce::Rectangle<int> shown (c.startW, c.startH);
+        std::unique_ptr<PluginWindow> plugin;
+        plugin = std::make_unique<PluginWindow> (hostWindow, *editor, c.scale, [&] (int w, int h)
+        {
+            shown = c.hostShrinks ? juce::Rectangle<int> (w, h)
+                                  : juce::Rectangle<int> (juce::jmax (w, shown.getWidth()), juce::jmax (h, shown.getHeight()));
+            juce::MessageManager::callAsync ([&, size = shown] { resizeFromAnotherClient (plugin->window(), size.getWidth(), size.getHeight()); });
+        });
+        const auto settle = [&] { deliverMessagesUntil ([] { return false; }, 300); };
+        settle();
+        ASSERT_TRUE (resizeFromAnotherClient (plugin->window(), c.startW, c.startH));
+        shown = { c.startW, c.startH };
+        ASSERT_TRUE (deliverMessagesUntil ([&] { return plugin->getWidth() == c.startW && plugin->getHeight() == c.startH; }));
+        settle();
+
+        // The grip, pressed and pulled in eight steps, the host's loop running in between.
+        const auto* grip = gripOf (*editor);
+        ASSERT_NE (grip, nullptr);
+        dragGrip (*plugin, *grip, juce::Point<float> ((float) c.stepX, (float) c.stepY) * 8.0f, 8,
+                  [] { deliverMessagesUntil ([] { return false; }, 60); });
+        settle();
+
+        // The host's size on the plug-in's window, and the editor filling it.
+        EXPECT_EQ (plugin->getLocalBounds(), shown);
+        EXPECT_EQ (plugin->getPeer()->getBounds().withZeroOrigin(), shown);
+        const bool hostKeepsItsSize = ! c.hostShrinks && c.stepX < 0;
+        EXPECT_EQ (shown == juce::Rectangle<int> (c.startW, c.startH), hostKeepsItsSize) << shown.toString();
+
+        EXPECT_EQ (editor->getPosition(), juce::Point<int>());
+        const auto filled = plugin->getLocalArea (editor.get(), editor->getLocalBounds());
+        EXPECT_NEAR (filled.getWidth(), shown.getWidth(), 1);
+        EXPECT_NEAR (filled.getHeight(), shown.getHeight(), 1);
+
+        // The whole canvas, centred, in what the host shows.
+        auto& panel = editor->getPanel();
+        const auto canvas = plugin->getLocalArea (&panel, panel.getLocalBounds().toFloat());
+        const float s = juce::jmin ((float) shown.getWidth() / 1290.0f, (float) shown.getHeight() / 780.0f);
+        EXPECT_NEAR (canvas.getWidth(), 1290.0f * s, 2.0f);
+        EXPECT_NEAR (canvas.getHeight(), 780.0f * s, 2.0f);
+        EXPECT_NEAR (canvas.getX(), (float) shown.getWidth() - canvas.getRight(), 2.0f);
+        EXPECT_NEAR (canvas.getY(), (float) shown.getHeight() - canvas.getBottom(), 2.0f);
+        EXPECT_TRUE (shown.toFloat().expanded (1.0f).contains (canvas)) << canvas.toString();
+
+        // A size the user chose keeps the canvas's aspect; nothing goes back and forth.
+        if (! hostKeepsItsSize)
+        {
+            EXPECT_NEAR ((double) shown.getWidth() / shown.getHeight(), 1290.0 / 780.0, 0.01);
+        }
+        const auto requestsBefore = plugin->requests;
+        settle();
+        EXPECT_EQ (plugin->requests, requestsBefore);
+
+        plugin.reset();
     }
 }

@@ -103,6 +103,15 @@ for line in sys.stdin:
 '
 }
 
+drag_grip() { # host toplevel, "dx dy": the panel's corner grip pressed, moved by dx, dy eight times, let go
+  local plugin pw ph px py
+  read -r plugin pw ph px py <<< "$(plugin_window "$1")"
+  xdotool mousemove $((px + pw - 5)) $((py + ph - 5)); sleep 0.3; xdotool mousedown 1
+  # shellcheck disable=SC2086
+  for _ in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- $2; sleep 0.12; done
+  xdotool mouseup 1; sleep 1.5
+}
+
 shoot() { # file name: a picture of the whole screen into shots
   import -window root "$shots/$1"
 }

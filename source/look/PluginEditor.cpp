@@ -28,6 +28,8 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p)
     : AudioProcessorEditor (p), panel (p)
 {
     addAndMakeVisible (panel);
+    grip.setAlwaysOnTop (true);
+    addAndMakeVisible (grip);
 
     // Neither the editor nor the bars around the canvas take the keyboard on a click.
     setWantsKeyboardFocus (false);
@@ -38,7 +40,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p)
     constrainer.setSizeLimits (minimumWidth, minimumHeight, designWidth * 3 / 2, designHeight * 3 / 2);
     constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setConstrainer (&constrainer);
-    setResizable (true, true);
+    setResizable (true, false);  // the corner grip is the editor's own, above
 
     fitToScreen();
     setBounds (getX(), getY(), chosenSize.getWidth(), chosenSize.getHeight());
@@ -130,6 +132,11 @@ void OrvoAudioProcessorEditor::resized()
 {
     if (getWidth() != chosenSize.getWidth() || getHeight() != chosenSize.getHeight())
         sizedElsewhere = sizedElsewhere || constrainer.isDragging() || ! rescaling;
+
+    const auto* peer = getPeer();
+    constexpr int gripSize = 18;
+    grip.setVisible (peer == nullptr || ! (peer->isFullScreen() || peer->isKioskMode()));
+    grip.setBounds (getLocalBounds().removeFromRight (gripSize).removeFromBottom (gripSize));
 
     const auto w = (float) getWidth(), h = (float) getHeight();
     const float s = juce::jmin (w / (float) designWidth, h / (float) designHeight);

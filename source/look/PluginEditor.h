@@ -54,6 +54,7 @@ private:
     void fitToScreen();
 
     DragConstrainer constrainer;
+    DragConstrainer::Grip grip { *this, constrainer };
     HostKeyboard hostKeyboard;
     float hostScale = 1.0f;
     juce::Rectangle<int> chosenSize;  // the size the editor gave itself last
