@@ -1,6 +1,6 @@
 // Compiled once per SIMD target (included from files that go through hwy/foreach_target.h):
 // x divided by a constant, to the bit of the division: where the target fuses multiply-adds,
-// from the divisor's reciprocal with one correction, which keeps the lanes off the divider.
+// from the divisor's reciprocal with one correction, which keeps most lanes off the divider.
 
 #if defined (ORVO_ENGINE_QUOTIENT_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_QUOTIENT_LANES_INL_H_
@@ -24,8 +24,9 @@ enum class Divisor { six = 6, thousand = 1000 };
 // x / divisor, rounded as the division rounds it. With a fused multiply-add: q = x z (z the
 // rounded reciprocal) is within an ulp of x / divisor, q divisor - x is then exact, and
 // q - (q divisor - x) z rounds to the correctly rounded quotient wherever that quotient is a
-// normal float; a subnormal one may differ in its last bit (none reaches the plug-in, which
-// flushes them to zero).
+// normal float, and where q divisor - x is too: with denormals flushed to zero (as the
+// plug-in runs) a subnormal one would leave q uncorrected. A vector with a quotient below
+// 2^-100 (a zero, or a tail fading out), where that can happen, takes the division.
 template <Divisor divisor, class D, class V>
 HWY_INLINE V quotientBy (D d, V x) noexcept
 {
@@ -33,11 +34,11 @@ HWY_INLINE V quotientBy (D d, V x) noexcept
  #if HWY_NATIVE_FMA && HWY_TARGET != HWY_SCALAR
     const auto z = hn::Set (d, 1.0f / y);
     const auto q = hn::Mul (x, z);
-    // q - (q divisor - x) z, not q + (x - q divisor) z: the same value, and -0 keeps its sign.
-    return hn::NegMulAdd (hn::MulSub (q, hn::Set (d, y), x), z, q);
- #else
-    return hn::Div (x, hn::Set (d, y));
+    if (HWY_LIKELY (hn::AllFalse (d, hn::Lt (hn::Abs (q), hn::Set (d, 0x1.0p-100f)))))
+        // q - (q divisor - x) z, not q + (x - q divisor) z: the same value, and -0 keeps its sign.
+        return hn::NegMulAdd (hn::MulSub (q, hn::Set (d, y), x), z, q);
  #endif
+    return hn::Div (x, hn::Set (d, y));
 }
 
 } // namespace HWY_NAMESPACE
