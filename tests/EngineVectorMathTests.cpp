@@ -127,8 +127,8 @@ uint32_t bitsOf (float f)
     return u;
 }
 
-// The tap bank's divisions by 6 and its distances' by 1000, taken without the divider where
-// the target fuses multiply-adds: to the bit of the division for every mantissa (one binade
+// The tap bank's divisions by 6 and its distances' by 1000, taken without the divider on
+// AVX2: to the bit of the division for every mantissa (one binade
 // holds them all, a power of two scales them exactly), in the binades the engine meets, at
 // the ends of the normal range and below it (a fading tail's tiny and subnormal quotients), and
 // for zeros; in the default floating-point mode and in the processor's, denormals flushed.

@@ -1,6 +1,7 @@
 // Compiled once per SIMD target (included from files that go through hwy/foreach_target.h):
-// x divided by a constant, to the bit of the division: where the target fuses multiply-adds,
-// from the divisor's reciprocal with one correction, which keeps most lanes off the divider.
+// x divided by a constant, to the bit of the division: on AVX2, from the divisor's reciprocal
+// with one fused correction, which keeps most lanes off the divider (AVX-512's division of
+// sixteen lanes costs less than the correction; other targets divide).
 
 #if defined (ORVO_ENGINE_QUOTIENT_LANES_INL_H_) == defined (HWY_TARGET_TOGGLE)
  #ifdef ORVO_ENGINE_QUOTIENT_LANES_INL_H_
@@ -21,7 +22,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The divisors quotientBy is checked for, every float mantissa (EngineVectorMath tests).
 enum class Divisor { six = 6, thousand = 1000 };
 
-// x / divisor, rounded as the division rounds it. With a fused multiply-add: q = x z (z the
+// x / divisor, rounded as the division rounds it. With the fused multiply-add: q = x z (z the
 // rounded reciprocal) is within an ulp of x / divisor, q divisor - x is then exact, and
 // q - (q divisor - x) z rounds to the correctly rounded quotient wherever that quotient is a
 // normal float, and where q divisor - x is too: with denormals flushed to zero (as the
@@ -31,7 +32,7 @@ template <Divisor divisor, class D, class V>
 HWY_INLINE V quotientBy (D d, V x) noexcept
 {
     constexpr float y = (float) divisor;
- #if HWY_NATIVE_FMA && HWY_TARGET != HWY_SCALAR
+ #if HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
     const auto z = hn::Set (d, 1.0f / y);
     const auto q = hn::Mul (x, z);
     if (HWY_LIKELY (hn::AllFalse (d, hn::Lt (hn::Abs (q), hn::Set (d, 0x1.0p-100f)))))
