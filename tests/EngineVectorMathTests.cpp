@@ -7,6 +7,7 @@
 #include "engine/VectorMath.h"
 
 #include <hwy/targets.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,52 @@ uint32_t bitsOf (float f)
     uint32_t u;
     std::memcpy (&u, &f, sizeof (u));
     return u;
+}
+
+// The tap bank's divisions by 6 and its distances' by 1000, taken without the divider on
+// AVX2: to the bit of the division for every mantissa (one binade
+// holds them all, a power of two scales them exactly), in the binades the engine meets, at
+// the ends of the normal range and below it (a fading tail's tiny and subnormal quotients), and
+// for zeros; in the default floating-point mode and in the processor's, denormals flushed.
+TEST (EngineVectorMath, QuotientsByConstantsAreTheDivisionsToTheBit)
+{
+    std::vector<float> xs;
+    for (uint32_t mantissa = 0; mantissa < (1u << 23); ++mantissa)
+    {
+        float x;
+        const uint32_t bits = (127u << 23) | mantissa;
+        std::memcpy (&x, &bits, sizeof (x));
+        xs.push_back (x);
+    }
+    const float scales[] = { -1.0f, 0x1.0p-60f, 0x1.0p12f, 0x1.0p-115f, 0x1.0p126f, 0x1.0p-124f, 0x1.0p-130f, -0x1.0p-140f,
+                             0x1.0p-97f, 0x1.0p-92f, 0x1.0p-105f };
+    for (const float scale : scales)
+        for (uint32_t k = 0; k < (1u << 23); k += 997)
+            xs.push_back (xs[k] * scale);
+    xs.push_back (0.0f);
+    xs.push_back (-0.0f);
+
+    const auto check = [&] (const char* mode)
+    {
+        for (const int divisor : { 6, 1000 })
+            for (const auto target : hwy::SupportedAndGeneratedTargets())
+            {
+                hwy::SetSupportedTargetsForTest (target);
+                std::vector<float> qs (xs.size());
+                orvo::vectorQuotients (divisor, xs.data(), qs.data(), xs.size());
+                size_t wrong = 0;
+                float first = 0.0f;
+                for (size_t i = 0; i < xs.size(); ++i)
+                    if (bitsOf (qs[i]) != bitsOf (xs[i] / (float) divisor) && wrong++ == 0)
+                        first = xs[i];
+                EXPECT_EQ (wrong, 0u) << "divisor " << divisor << ", first at " << first << " on "
+                                      << hwy::TargetName (target) << ", " << mode;
+            }
+        hwy::SetSupportedTargetsForTest (0);
+    };
+    check ("denormals kept");
+    juce::ScopedNoDenormals noDenormals;
+    check ("denormals flushed");
 }
 
 // A line whose store holds distinct values with full mantissas, so that a wrong index,

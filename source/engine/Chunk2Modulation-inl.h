@@ -194,7 +194,8 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
             for (int ch = 0; ch < 2; ++ch)
             {
                 const auto p = hn::Add (hn::Load (d, channelPhases[ch] + m), offset);
-                hn::Store (hn::Sub (p, hn::Floor (p)), d, tapShapes[ch][t] + m);   // wrapped
+                const auto f = hn::Sub (p, hn::Floor (p));   // wrapped
+                hn::Store (sine ? hn::Mul (cycle, f) : f, d, tapShapes[ch][t] + m);   // a sine's argument
             }
         }
         closeSinesOf (tapFast[t], count);
@@ -202,11 +203,7 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
         {
             float* shape = tapShapes[ch][t];
             if (sine)
-            {
-                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
-                    hn::Store (hn::Mul (cycle, hn::Load (d, shape + m)), d, shape + m);
                 closeSinesOf (shape, count);
-            }
             else
                 for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
                     hn::Store (shapesOf (d, mb.shape, hn::Load (d, shape + m), q, shValue, m), d, shape + m);

@@ -13,6 +13,7 @@
  #endif
 
 #include "Chunk0Lanes-inl.h"
+#include "QuotientLanes-inl.h"
 #include "ReadLanes-inl.h"
 
 #include <hwy/contrib/math/math-inl.h>
@@ -184,7 +185,7 @@ HWY_INLINE hn::Vec<D> Ahead::tapDistance (D d, int ch, int t, size_t m) const no
                         : hn::Mul (cvLevel, hn::Add (hn::Mul (hn::Set (d, 1.7f), hn::Load (d, tapShapes[ch][t] + m)),
                                                      hn::Mul (hn::Set (d, 0.35f), hn::Load (d, tapFast[t] + m))));
     const auto spread = hn::Add (hn::Set (d, 0.65f * (float) t), mi);
-    return hn::Add (hn::Load (d, delaySamples[ch] + m), hn::Div (hn::Mul (spread, hn::Set (d, e.sampleRate)), hn::Set (d, 1000.0f)));
+    return hn::Add (hn::Load (d, delaySamples[ch] + m), quotientBy<Divisor::thousand> (d, hn::Mul (spread, hn::Set (d, e.sampleRate))));
 }
 
 // Where each sample's reads take their slots: sample m of the chunk reads as if the

@@ -10,6 +10,8 @@
   #define ORVO_ENGINE_READ_LANES_INL_H_
  #endif
 
+#include "QuotientLanes-inl.h"
+
 #include <hwy/highway.h>
 
 #include <cstdint>
@@ -32,6 +34,27 @@ struct Slots
 using ReadSlots = Slots<const int32_t, const float>;
 using SlotsOut = Slots<int32_t, float>;
 
+// whole (1 .. L - 2 slots) as an integer; on x86 without the library's fix-up for values
+// beyond the integers' range, which a distance never reaches.
+template <class D>
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> slotsIn (D d, hn::Vec<D> whole) noexcept
+{
+    const hn::RebindToSigned<D> di;
+ #if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
+    if constexpr (sizeof (whole.raw) == 16)
+        return hn::Vec<decltype (di)> { _mm_cvttps_epi32 (whole.raw) };
+  #if HWY_TARGET <= HWY_AVX2
+    if constexpr (sizeof (whole.raw) == 32)
+        return hn::Vec<decltype (di)> { _mm256_cvttps_epi32 (whole.raw) };
+  #endif
+  #if HWY_TARGET <= HWY_AVX3
+    if constexpr (sizeof (whole.raw) == 64)
+        return hn::Vec<decltype (di)> { _mm512_cvttps_epi32 (whole.raw) };
+  #endif
+ #endif
+    return hn::ConvertTo (di, whole);
+}
+
 // The positions of reads at distance d from write positions at, on a store of length
 // samples, stored from slots; gives each read's distance as the read clamps it (1 .. L-2,
 // NaN reads the newest sample).
@@ -45,7 +68,7 @@ HWY_INLINE hn::Vec<D> readPositions (D d, int length, hn::Vec<D> distance, hn::V
 
     // Whole slots and weight from the distance apart, so the ring position never rounds them.
     const auto whole = hn::Ceil (r);
-    auto i = hn::Sub (at, hn::ConvertTo (di, whole));
+    auto i = hn::Sub (at, slotsIn (d, whole));
     i = hn::IfThenElse (hn::Lt (i, hn::Zero (di)), hn::Add (i, hn::Set (di, length)), i);
     hn::StoreU (i, di, slots.low);
     hn::StoreU (hn::Sub (whole, r), d, slots.fraction);
@@ -149,7 +172,7 @@ HWY_INLINE hn::Vec<D> tapBanksAt (D d, const float* store, int length, const Rea
 {
     auto sum = hn::Zero (d);
     for (const auto& slots : taps)
-        sum = hn::Add (sum, hn::Div (readsAt (d, store, length, slots), hn::Set (d, 6.0f)));
+        sum = hn::Add (sum, quotientBy<Divisor::six> (d, readsAt (d, store, length, slots)));
     return sum;
 }
 

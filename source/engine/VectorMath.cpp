@@ -6,6 +6,7 @@
 #include "BbdLine.h"
 #include "AtanLanes-inl.h"
 #include "SineLanes-inl.h"
+#include "QuotientLanes-inl.h"
 #include "ReadLanes-inl.h"
 #include "TanhDifference-inl.h"
 
@@ -81,6 +82,14 @@ static void closeSinArray (const float* in, float* out, size_t count)
     overSineLanes (in, out, count, [] (float* lanes) { closeSinesOf (lanes); });
 }
 
+static void quotientArray (int divisor, const float* in, float* out, size_t count)
+{
+    if (divisor == (int) Divisor::six)
+        overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return quotientBy<Divisor::six> (d, v); });
+    else
+        overArrays (in, nullptr, out, count, [] (auto d, auto v, auto) { return quotientBy<Divisor::thousand> (d, v); });
+}
+
 static void tapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count)
 {
     constexpr size_t maxLanes = 16;
@@ -143,6 +152,7 @@ HWY_EXPORT (atanArray);
 HWY_EXPORT (expArray);
 HWY_EXPORT (sinArray);
 HWY_EXPORT (closeSinArray);
+HWY_EXPORT (quotientArray);
 HWY_EXPORT (tapBanks);
 HWY_EXPORT (tanhDifferenceArray);
 HWY_EXPORT (windowLookups);
@@ -152,6 +162,11 @@ void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYN
 void vectorExp (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (expArray) (in, out, count); }
 void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
 void vectorCloseSin (const float* in, float* out, size_t count) noexcept { HWY_DYNAMIC_DISPATCH (closeSinArray) (in, out, count); }
+
+void vectorQuotients (int divisor, const float* in, float* out, size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (quotientArray) (divisor, in, out, count);
+}
 
 void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* at, float* out, size_t count) noexcept
 {

@@ -16,6 +16,9 @@ void vectorSin (const float* in, float* out, size_t count) noexcept;
 // The ensemble's taps' sin, in float lanes (arguments 0 .. 4 pi).
 void vectorCloseSin (const float* in, float* out, size_t count) noexcept;
 
+// in[i] divided by 6 or by 1000, as the tap bank and its read distances divide them.
+void vectorQuotients (int divisor, const float* in, float* out, size_t count) noexcept;
+
 // The block loop's tap bank reads, one sample per vector lane, on the machine's SIMD
 // target: sample n as if the write position were at[n], with the six distances delays[n];
 // for checking them against tapBankAt.
