@@ -63,8 +63,12 @@ chmod 755 "$system"   # a system's root (mktemp made it private): apt's download
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 mount_in /proc -t proc proc
 mount_in /dev --bind /dev
+# Mounts below the chroot's /dev stay there, even where this machine's mounts are shared.
+mount --make-rslave "$system/dev"
 mount_in /dev/pts --bind /dev/pts
-mount_in /dev/shm --bind /dev/shm
+# Its own shared memory: what Debian 13's programs leave there (JACK's metadata database,
+# in a format Debian 12's library refuses) must not reach this machine's.
+mount_in /dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 mount_in /var/cache/apt/archives --bind "$cache/archives"
 
 # A command in the new system, with none of this machine's environment.
