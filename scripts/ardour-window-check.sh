@@ -115,17 +115,27 @@ for format in $formats; do
   esac
   shoot "ardour-$format-after-presses.png"
 
-  # The corner grip, dragged out and then in.
-  for step in "12 8" "-25 -15"; do
+  # The corner grip, dragged out and then in; a panel that opened at its largest size
+  # cannot grow, so the window's size before and after each pull is told.
+  geometry() { xdotool getwindowgeometry "$host" | awk '/Geometry/{print $2}'; }
+  for pull in "out 12 8" "in -25 -15"; do
+    read -r way step <<< "$pull"
+    before="$(geometry)"
     drag_grip "$host" "$step"
+    after="$(geometry)"
     read -r plugin _ <<< "$(plugin_window "$host")"
-    panel_in_window "$plugin" "corner grip dragged by $step eight times: Ardour's window $(xdotool getwindowgeometry "$host" | awk '/Geometry/{print $2}')"
+    panel_in_window "$plugin" "corner grip pulled $way ($step eight times): Ardour's window $before -> $after$([ "$before" = "$after" ] && echo ", unchanged")"
+    shoot "ardour-$format-grip-$way.png"
   done
-  shoot "ardour-$format-grip.png"
 
-  # Sizes set by the window manager, of other aspects.
+  # Sizes set by the window manager, of other aspects, those that fit the screen.
   bar=$(( $(xdotool getwindowgeometry "$host" | awk -F'[x ]' '/Geometry/{print $NF}') - $(xwininfo -id "$plugin" | awk '/Height:/{print $2}') ))
+  read -r screen_w screen_h <<< "$(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')"
   for size in 1700x780 1290x1000 1000x600 800x480; do
+    if [ "${size%x*}" -gt "$screen_w" ] || [ $(( ${size#*x} + bar )) -gt "$screen_h" ]; then
+      echo "window manager size $size: larger than the ${screen_w}x${screen_h} screen, skipped"
+      continue
+    fi
     xdotool windowsize --sync "$host" "${size%x*}" $(( ${size#*x} + bar )) 2>/dev/null || true; sleep 1.5
     read -r plugin _ <<< "$(plugin_window "$host")"
     panel_in_window "$plugin" "window manager asked for a $size panel: Ardour's window $(xdotool getwindowgeometry "$host" | awk '/Geometry/{print $2}')"
