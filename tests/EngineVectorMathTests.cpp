@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Routing.h"
+#include "engine/TwoPi.h"
 #include "engine/VectorMath.h"
 
 #include <hwy/targets.h>
@@ -116,6 +117,39 @@ TEST (EngineVectorMath, SineIsCorrectlyRoundedAlmostAlways)
             if (orderedBits (ys[i]) != orderedBits ((float) std::sin ((double) xs[i])))
                 ++otherwise;
         EXPECT_LE ((double) otherwise, 1.0e-4 * (double) xs.size()) << otherwise << " on " << hwy::TargetName (target);
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+
+// The ensemble's tap waves on SSE4, each channel's sine turned by the tap's offset rather than
+// taken anew: within 5e-7 of sin 2 pi (f + o) for every phase f the sweep takes and offsets
+// across the control's range (its ends, the defaults' sevenths, one just below a whole turn),
+// a sine of the rounded sum f + o being off by up to 7.5e-7 itself.
+TEST (EngineVectorMath, TurnedSineWithinTheStatedBound)
+{
+    const auto phases = sweep (0.0f, 0.99999994f, 500000);
+    const float offsets[] = { 0.0f, 1.0f / 7.0f, 3.0f / 7.0f, 6.0f / 7.0f, 0.5f, 0.99999994f, 1.0f };
+    const double cycle = (double) orvo::twoPi;
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        for (const float offset : offsets)
+        {
+            std::vector<float> ys (phases.size());
+            orvo::vectorTurnedSin (phases.data(), offset, ys.data(), phases.size());
+            double worst = 0.0;
+            float worstAt = 0.0f;
+            for (size_t i = 0; i < phases.size(); ++i)
+            {
+                const double error = std::abs ((double) ys[i] - std::sin (cycle * ((double) phases[i] + (double) offset)));
+                if (error > worst)
+                {
+                    worst = error;
+                    worstAt = phases[i];
+                }
+            }
+            EXPECT_LE (worst, 5.0e-7) << "offset " << offset << " on " << hwy::TargetName (target) << " at " << worstAt;
+        }
     }
     hwy::SetSupportedTargetsForTest (0);
 }

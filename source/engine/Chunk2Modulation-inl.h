@@ -185,6 +185,50 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
     const bool sine = isSineShape (mb.shape);
     const hn::ScalableTag<float> d;
     const auto cycle = hn::Set (d, twoPi);
+ #if HWY_TARGET == HWY_SSE4
+    // Without fused multiply-adds, eighteen sines per sample cost more than turning the three
+    // waves' own sines by each offset: the sines and cosines of the fast phase and of the
+    // channels' phases (whose sines the modulation already took), and of the six offsets.
+    HWY_ALIGN float turns[sineLanes] {};   // the offsets' sines, then their cosines
+    for (int t = 0; t < maxTaps; ++t)
+    {
+        turns[t] = twoPi * offsets[t];
+        turns[maxTaps + t] = twoPi * (0.25f - offsets[t]);
+    }
+    closeSinesOf (turns, 2 * maxTaps);
+    HWY_ALIGN float waves[4][chunkSize];   // the fast sine and cosine, both channels' cosines
+    for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+    {
+        const auto fast = hn::Load (d, fastPhases + m);
+        hn::Store (hn::Mul (cycle, fast), d, waves[0] + m);
+        hn::Store (cosineArgument (d, fast), d, waves[1] + m);
+        if (sine)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto p = hn::Load (d, channelPhases[ch] + m);
+                hn::Store (cosineArgument (d, hn::Sub (p, hn::Floor (p))), d, waves[2 + ch] + m);
+            }
+    }
+    for (int row = 0; row < (sine ? 4 : 2); ++row)
+        closeSinesOf (waves[row], count);
+    for (int t = 0; t < maxTaps; ++t)
+    {
+        const auto so = hn::Set (d, turns[t]), co = hn::Set (d, turns[maxTaps + t]);
+        for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+        {
+            hn::Store (sineTurnedBy (hn::Load (d, waves[0] + m), hn::Load (d, waves[1] + m), so, co), d, tapFast[t] + m);
+            for (int ch = 0; ch < 2 && sine; ++ch)
+                hn::Store (sineTurnedBy (hn::Load (d, sines[ch] + m), hn::Load (d, waves[2 + ch] + m), so, co), d, tapShapes[ch][t] + m);
+        }
+        if (! sine)
+            for (int ch = 0; ch < 2; ++ch)
+                for (size_t m = 0; m < (size_t) count; m += hn::Lanes (d))
+                {
+                    const auto p = hn::Add (hn::Load (d, channelPhases[ch] + m), hn::Set (d, offsets[t]));
+                    hn::Store (shapesOf (d, mb.shape, hn::Sub (p, hn::Floor (p)), q, shValue, m), d, tapShapes[ch][t] + m);
+                }
+    }
+ #else
     for (int t = 0; t < maxTaps; ++t)
     {
         const auto offset = hn::Set (d, offsets[t]);
@@ -209,6 +253,7 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
                     hn::Store (shapesOf (d, mb.shape, hn::Load (d, shape + m), q, shValue, m), d, shape + m);
         }
     }
+ #endif
 }
 
 } // namespace HWY_NAMESPACE

@@ -111,6 +111,24 @@ HWY_INLINE void closeSinesOf (float* values, int count = sineLanes) noexcept
     for (size_t i = 0; i < (size_t) count; i += hn::Lanes (d))
         hn::Store (sinOfFloats (d, hn::Load (d, values + i)), d, values + i);
 }
+
+// A sine one turn-fraction o on from f: sin 2 pi (f + o) from s = sin 2 pi f, c = cos 2 pi f,
+// so = sin 2 pi o and co = cos 2 pi o. Off the exact value by a few of the inputs' roundings,
+// under 5e-7: closer than a sine of the float sum f + o, whose own rounding moves it by up to
+// 2 pi times half that sum's ulp.
+template <class V>
+HWY_INLINE V sineTurnedBy (V s, V c, V so, V co) noexcept
+{
+    return hn::MulAdd (s, co, hn::Mul (c, so));
+}
+
+// The argument whose sine is cos 2 pi f, f in 0 .. 1: 2 pi (1/4 - f), the difference exact
+// but below f = 1/8, where cos is flat.
+template <class D, class V>
+HWY_INLINE V cosineArgument (D d, V f) noexcept
+{
+    return hn::Mul (hn::Set (d, (hn::TFromD<D>) 6.28318530717958647692), hn::Sub (hn::Set (d, (hn::TFromD<D>) 0.25), f));
+}
 } // namespace HWY_NAMESPACE
 } // namespace orvo
 HWY_AFTER_NAMESPACE();

@@ -9,6 +9,7 @@
 #include "QuotientLanes-inl.h"
 #include "ReadLanes-inl.h"
 #include "TanhDifference-inl.h"
+#include "TwoPi.h"
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
@@ -82,6 +83,32 @@ static void closeSinArray (const float* in, float* out, size_t count)
     overSineLanes (in, out, count, [] (float* lanes) { closeSinesOf (lanes); });
 }
 
+// As the ensemble's taps turn their waves on targets without fused multiply-adds: the
+// sines and cosines of the phases and of the offset in float lanes, then each sine turned.
+static void turnedSinArray (const float* phases, float offset, float* out, size_t count)
+{
+    const hn::CappedTag<float, 16> d;
+    HWY_ALIGN float turn[sineLanes] { twoPi * offset, twoPi * (0.25f - offset) };
+    closeSinesOf (turn, 2);
+    const auto so = hn::Set (d, turn[0]), co = hn::Set (d, turn[1]);
+    for (size_t i = 0; i < count; i += (size_t) sineLanes)
+    {
+        HWY_ALIGN float f[sineLanes] {}, sines[sineLanes], cosines[sineLanes];
+        const size_t n = std::min (count - i, (size_t) sineLanes);
+        std::copy (phases + i, phases + i + n, f);
+        for (size_t m = 0; m < (size_t) sineLanes; m += hn::Lanes (d))
+        {
+            hn::Store (hn::Mul (hn::Set (d, twoPi), hn::Load (d, f + m)), d, sines + m);
+            hn::Store (cosineArgument (d, hn::Load (d, f + m)), d, cosines + m);
+        }
+        closeSinesOf (sines);
+        closeSinesOf (cosines);
+        for (size_t m = 0; m < (size_t) sineLanes; m += hn::Lanes (d))
+            hn::Store (sineTurnedBy (hn::Load (d, sines + m), hn::Load (d, cosines + m), so, co), d, f + m);
+        std::copy (f, f + n, out + i);
+    }
+}
+
 static void quotientArray (int divisor, const float* in, float* out, size_t count)
 {
     if (divisor == (int) Divisor::six)
@@ -152,6 +179,7 @@ HWY_EXPORT (atanArray);
 HWY_EXPORT (expArray);
 HWY_EXPORT (sinArray);
 HWY_EXPORT (closeSinArray);
+HWY_EXPORT (turnedSinArray);
 HWY_EXPORT (quotientArray);
 HWY_EXPORT (tapBanks);
 HWY_EXPORT (tanhDifferenceArray);
@@ -162,6 +190,10 @@ void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYN
 void vectorExp (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (expArray) (in, out, count); }
 void vectorSin (const float* in, float* out, size_t count) noexcept    { HWY_DYNAMIC_DISPATCH (sinArray) (in, out, count); }
 void vectorCloseSin (const float* in, float* out, size_t count) noexcept { HWY_DYNAMIC_DISPATCH (closeSinArray) (in, out, count); }
+void vectorTurnedSin (const float* phases, float offset, float* out, size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (turnedSinArray) (phases, offset, out, count);
+}
 
 void vectorQuotients (int divisor, const float* in, float* out, size_t count) noexcept
 {
