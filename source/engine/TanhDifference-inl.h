@@ -49,13 +49,6 @@ HWY_INLINE V expParts (D d, V y, V& p) noexcept
     return hn::BitCast (d, hn::ShiftLeft<23> (hn::BitCast (di, t)));
 }
 
-// tanh (x + a) - tanh (a) = 2 A E / ((A + 1) (A B + 1)) with A = e^(2a), B = e^(2x) and
-// E = B - 1 taken as 2^k p + (2^k - 1): no cancellation between two tanh, so within a few
-// ulps of the difference itself, and exactly 0 for x = 0. The denominator is a product of
-// sums of positive terms, never 0.
-// Beyond |a| = 10 tanh (a) is +-1 in single precision: a is clamped there and x (unless 0)
-// moved by as much, which keeps x + a; beyond |x| = 20 (after the move) both tanh are
-// saturated. So no exponent exceeds 40 and nothing overflows, whatever the arguments.
 // The operating point a clamped to +-10, where tanh (a) is +-1 in single precision.
 template <class D, class V>
 HWY_INLINE V clampedOperatingPoint (D d, V a) noexcept

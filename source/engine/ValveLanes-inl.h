@@ -245,7 +245,9 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
     // The drives are the same in every block of four lanes: one vector of them serves all.
     SubSteps u {}, lv {};             // followers -> tanh difference
     auto drive = hn::Zero (dw);
-    bool steppedNow = false;
+    // Which valves' lanes step their operating points, by sample (bySample only): each
+    // valve decides on its own inputs, so a valve gives the same alone as beside others.
+    HWY_ALIGN float steppedNow[4] {};
     SubSteps v[2];                    // tanh difference -> atan
     DriveSlots drive2;
     HWY_ALIGN float z[2][16];         // atan -> poles, read back four lanes at a time
@@ -258,7 +260,8 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
         // The level followers of sample m over its sub-steps u = last + delta k / 4.
         SubSteps uNext = u, lvNext = lv;
         auto driveNext = drive;
-        bool steppedNext = steppedNow;
+        HWY_ALIGN float steppedNext[4];
+        hn::Store (hn::Load (d4, steppedNow), d4, steppedNext);
         if (const int m = pass; m < samples)
         {
             if constexpr (stepping == Stepping::bySample)
@@ -267,7 +270,10 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
                 hn::Store (vlast, dw, lastNow);
                 const auto held = hn::Max (hn::Abs (follower), hn::Abs (hn::Load (d4, lastNow)));
                 const auto largest = hn::Max (held, hn::Abs (laneInput (run.x[m])));
-                steppedNext = steppingReaches (hn::GetLane (hn::MaxOfLanes (d4, hn::IfThenElseZero (live, largest))), sampleRate, 0.9f);
+                const float reach = 0.9f * orvo::HWY_NAMESPACE::maxOperatingStep;
+                const float r = 30.0f / sampleRate;
+                const auto within = hn::Le (hn::Mul (hn::Set (d4, 6.0f * 0.08f * r), largest), hn::Set (d4, reach));
+                hn::Store (hn::IfThenElseZero (within, hn::Set (d4, r < 1.0f ? 1.0f : 0.0f)), d4, steppedNext);
             }
             // All sixteen sub-steps' inputs at once, in the wide vectors the shaping takes:
             // (delta k) / 4 for k < 4 (the division by a power of two is exact as a
@@ -321,7 +327,7 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
             const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive));
             const auto inputGain = hn::MulAdd (hn::Set (dw, 8.0f), drive, hn::Set (dw, 1.0f));   // exact product, as above
  #if ORVO_VALVE_OPERATING_STEPS
-          if (stepping == Stepping::always || (stepping == Stepping::bySample && steppedNow))
+          if (stepping != Stepping::never)
           {
             // One sub-step per vector: the operating point moves only with the level
             // follower, by tiny steps, so its exponential goes from sub-step to sub-step.
@@ -331,9 +337,17 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
             const auto aIn0 = on::clampedOperatingPoint (dw, a0), aIn1 = on::clampedOperatingPoint (dw, a1);
             const auto aIn2 = on::clampedOperatingPoint (dw, a2), aIn3 = on::clampedOperatingPoint (dw, a3);
             const auto big0 = on::operatingExp (dw, aIn0);
-            const auto big1 = on::operatingExpAfter (dw, big0, aIn0, aIn1);
-            const auto big2 = on::operatingExpAfter (dw, big0, aIn0, aIn2);
-            const auto big3 = on::operatingExpAfter (dw, big0, aIn0, aIn3);
+            auto big1 = on::operatingExpAfter (dw, big0, aIn0, aIn1);
+            auto big2 = on::operatingExpAfter (dw, big0, aIn0, aIn2);
+            auto big3 = on::operatingExpAfter (dw, big0, aIn0, aIn3);
+            if constexpr (stepping == Stepping::bySample)
+            {
+                // The valves beyond the steps' reach take the direct exponentials.
+                const auto stepped = hn::Ne (hn::Load (dw, steppedNow), hn::Zero (dw));
+                big1 = hn::IfThenElse (stepped, big1, on::operatingExp (dw, aIn1));
+                big2 = hn::IfThenElse (stepped, big2, on::operatingExp (dw, aIn2));
+                big3 = hn::IfThenElse (stepped, big3, on::operatingExp (dw, aIn3));
+            }
             const float warmth = run.warmth[m];
             put (v[m & 1], 0, on::tanhDifferenceAt (dw, drivenInputOf (dw, at (u, 0), at (lv, 0), inputGain, warmth), a0, aIn0, big0));
             put (v[m & 1], 1, on::tanhDifferenceAt (dw, drivenInputOf (dw, at (u, 1), at (lv, 1), inputGain, warmth), a1, aIn1, big1));
@@ -349,7 +363,7 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
         u = uNext;
         lv = lvNext;
         drive = driveNext;
-        steppedNow = steppedNext;
+        hn::Store (hn::Load (d4, steppedNext), d4, steppedNow);
     }
 
     hn::Store (follower, d4, level);
