@@ -1,5 +1,7 @@
 #include "EngineHarness.h"
 
+#include <hwy/targets.h>
+
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -129,48 +131,58 @@ namespace
 {
 // The block loop's groups (any number of valves, any number of samples, controls changing
 // from sample to sample) must give every valve exactly what it gives run sample by sample.
+// On every target: the narrow ones take a cheaper path for groups of moderate inputs, and
+// the direct one sample by sample once a loud stretch (beyond the valve's usual range) comes.
 TEST (EngineValve, GroupsEqualRunningSampleBySample)
 {
-    juce::Random random (11);
-    for (const int count : { 1, 2, 3, 4 })
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
     {
-        meldra::Valve alone[4], grouped[4];
-        meldra::Valve* const pointers[4] = { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
-        int sample = 0;
-        for (int call = 0; call < 60; ++call)
+        hwy::SetSupportedTargetsForTest (target);
+        SCOPED_TRACE (hwy::TargetName (target));
+        juce::Random random (11);
+        for (const int count : { 1, 2, 3, 4 })
         {
-            const int samples = 1 + call % meldra::ValveRun::maxSamples;
-            meldra::ValveRun run;
-            float expected[meldra::ValveRun::maxSamples][4];
-            for (int m = 0; m < samples; ++m, ++sample)
+            meldra::Valve alone[4], grouped[4];
+            meldra::Valve* const pointers[4] = { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
+            int sample = 0;
+            for (int call = 0; call < 60; ++call)
             {
-                const auto controls = valveControls (random.nextFloat() - 0.5f, random.nextFloat(), random.nextFloat(), 1.5f * random.nextFloat());
-                run.bias[m] = controls.bias;
-                run.warmth[m] = controls.warmth;
-                run.tubeMix[m] = controls.tubeMix;
-                run.trim[m] = controls.trim;
+                const int samples = 1 + call % meldra::ValveRun::maxSamples;
+                meldra::ValveRun run;
+                float expected[meldra::ValveRun::maxSamples][4];
+                for (int m = 0; m < samples; ++m, ++sample)
+                {
+                    const auto controls = valveControls (random.nextFloat() - 0.5f, random.nextFloat(), random.nextFloat(), 1.5f * random.nextFloat());
+                    run.bias[m] = controls.bias;
+                    run.warmth[m] = controls.warmth;
+                    run.tubeMix[m] = controls.tubeMix;
+                    run.trim[m] = controls.trim;
+                    for (int j = 0; j < count; ++j)
+                    {
+                        // Stretches of moderate input, silence (the followers and poles decay
+                        // too) and loud input, the groups straddling their edges.
+                        const float loudness[] = { 0.25f, 0.0f, 0.25f, 30.0f };
+                        run.x[m][j] = (random.nextFloat() * 2.0f - 1.0f) * (float) (j + 1) * loudness[(sample / 200) % 4];
+                        run.drive[m][j] = random.nextFloat();
+                        expected[m][j] = alone[j].run (run.x[m][j], run.drive[m][j], controls, rate);
+                    }
+                }
+
+                meldra::runGroup (pointers, count, run, samples, rate);
+                for (int m = 0; m < samples; ++m)
+                    for (int j = 0; j < count; ++j)
+                        ASSERT_EQ (run.result[m][j], expected[m][j]) << count << " valves, call " << call << ", sample " << m << ", valve " << j;
                 for (int j = 0; j < count; ++j)
                 {
-                    // Every other stretch silent, so the followers and poles decay too.
-                    run.x[m][j] = (sample / 200) % 2 == 0 ? (random.nextFloat() * 2.0f - 1.0f) * (float) (j + 1) * 0.25f : 0.0f;
-                    run.drive[m][j] = random.nextFloat();
-                    expected[m][j] = alone[j].run (run.x[m][j], run.drive[m][j], controls, rate);
+                    ASSERT_EQ (grouped[j].level, alone[j].level);
+                    ASSERT_EQ (grouped[j].lastInput, alone[j].lastInput);
+                    ASSERT_EQ (grouped[j].stage1, alone[j].stage1);
+                    ASSERT_EQ (grouped[j].stage2, alone[j].stage2);
+                    ASSERT_EQ (grouped[j].dcLevel, alone[j].dcLevel);
                 }
-            }
-
-            meldra::runGroup (pointers, count, run, samples, rate);
-            for (int m = 0; m < samples; ++m)
-                for (int j = 0; j < count; ++j)
-                    ASSERT_EQ (run.result[m][j], expected[m][j]) << count << " valves, call " << call << ", sample " << m << ", valve " << j;
-            for (int j = 0; j < count; ++j)
-            {
-                ASSERT_EQ (grouped[j].level, alone[j].level);
-                ASSERT_EQ (grouped[j].lastInput, alone[j].lastInput);
-                ASSERT_EQ (grouped[j].stage1, alone[j].stage1);
-                ASSERT_EQ (grouped[j].stage2, alone[j].stage2);
-                ASSERT_EQ (grouped[j].dcLevel, alone[j].dcLevel);
             }
         }
     }
+    hwy::SetSupportedTargetsForTest (0);
 }
 } // namespace

@@ -411,3 +411,53 @@ TEST (EngineVectorMath, TanhDifferenceWithinTheStatedBound)
     hwy::SetSupportedTargetsForTest (0);
 }
 } // namespace
+
+namespace
+{
+// The valves' stepped exponential e^(2 a) from the one at a nearby operating point: over
+// the operating points a sample's sub-steps reach, across the clamp at +-10, with steps up
+// to the longest the valves take that way, within a few ulps of the direct value.
+TEST (EngineVectorMath, SteppedOperatingExpWithinTheStatedBound)
+{
+    constexpr float longest = 0.5f * 1.0f / 64.0f;   // of a; the exponent moves twice as far
+    const struct
+    {
+        const char* name;
+        float from, to;
+    } cases[] = {
+        { "operating range", -0.8f, 0.8f },
+        { "across the lower clamp", -10.05f, -9.95f },
+        { "across the upper clamp", 9.95f, 10.05f },
+        { "the whole clamped range", -10.5f, 10.5f },
+    };
+    const float steps[] = { -longest, -0.37f * longest, -1.0e-6f, 0.0f, 1.0e-6f, 0.61f * longest, longest };
+
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        for (const auto& c : cases)
+            for (const float step : steps)
+            {
+                const auto before = sweep (c.from, c.to, 20000);
+                std::vector<float> after (before.size()), ys (before.size());
+                for (size_t i = 0; i < before.size(); ++i)
+                    after[i] = before[i] + step;
+                orvo::vectorSteppedOperatingExp (before.data(), after.data(), ys.data(), before.size());
+                double worst = 0.0;
+                float worstA = 0.0f;
+                for (size_t i = 0; i < before.size(); ++i)
+                {
+                    const double expected = std::exp (2.0 * (double) std::clamp (after[i], -10.0f, 10.0f));
+                    const double ulps = std::abs ((double) ys[i] - expected) / (expected * std::numeric_limits<float>::epsilon());
+                    if (ulps > worst)
+                    {
+                        worst = ulps;
+                        worstA = after[i];
+                    }
+                }
+                EXPECT_LE (worst, 2.0) << c.name << ", step " << step << " on " << hwy::TargetName (target) << " at a " << worstA;
+            }
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+} // namespace

@@ -17,6 +17,7 @@
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
 
+#include <algorithm>
 #include <cmath>
 
 // Narrow x86 targets hold a sample's sixteen sub-steps in two or four vectors, each a long
@@ -42,11 +43,21 @@ namespace hn = hwy::HWY_NAMESPACE;
 // A sub-step's v = tanh (G u / (1 + 2 warmth level) + a) - tanh (a), a = b - 0.08 level,
 // for as many sub-steps as the vector has lanes; b = bias + 0.1 drive, G = 1 + 8 drive.
 template <class D, class V>
+HWY_INLINE V operatingPointOf (D d, V level, V b) noexcept
+{
+    return hn::Sub (b, hn::Mul (hn::Set (d, 0.08f), level));
+}
+
+template <class D, class V>
+HWY_INLINE V drivenInputOf (D d, V u, V level, V inputGain, float warmth) noexcept
+{
+    return hn::Div (hn::Mul (inputGain, u), hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 2.0f * warmth), level)));
+}
+
+template <class D, class V>
 HWY_INLINE V tanhOfSubSteps (D d, V u, V level, V b, V inputGain, float warmth) noexcept
 {
-    const auto a = hn::Sub (b, hn::Mul (hn::Set (d, 0.08f), level));
-    const auto driven = hn::Div (hn::Mul (inputGain, u), hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Set (d, 2.0f * warmth), level)));
-    return orvo::HWY_NAMESPACE::tanhDifference (d, driven, a);
+    return orvo::HWY_NAMESPACE::tanhDifference (d, drivenInputOf (d, u, level, inputGain, warmth), operatingPointOf (d, level, b));
 }
 
 // A sub-step's z = atan (A v) (1 - 0.12 v), A = 1 + 2 drive.
@@ -157,6 +168,12 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
 }
  #endif
 
+// Targets without fused steps pay the most for an exponential; with four lanes a vector
+// holds one sub-step of each valve.
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+ #define ORVO_VALVE_OPERATING_STEPS 1
+#endif
+
 #ifdef ORVO_VALVE_INTERLEAVED
  #define ORVO_VALVE_GROUP inline HWY_NOINLINE   // scheduled on its own, with the options above
 #else
@@ -170,7 +187,23 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
 // atan and the poles on what the stage before gave two passes before. So the two chains
 // overlap with the wide shaping of the samples in between, and every stage finds its
 // inputs ready.
-ORVO_VALVE_GROUP void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
+// A sub-step moves the level by r (|u| - level), at most r M for the largest magnitude M
+// of the inputs and levels (r < 1 keeps the level between them), and the operating point
+// by 0.08 times that: within a sample, its exponential's exponent moves by at most
+// 3 2 0.08 r M. Whether that is within the steps' reach, with a margin for roundings (inputs
+// up to about 45 at 44.1 kHz); NaN is not.
+HWY_INLINE bool steppingReaches (float most, float sampleRate, float margin) noexcept
+{
+    const float r = 30.0f / sampleRate;
+    return r < 1.0f && 6.0f * 0.08f * r * most <= margin * orvo::HWY_NAMESPACE::maxOperatingStep;
+}
+
+// Which sub-steps take the operating points' exponentials stepped from the sample's first
+// (see runValvesOver).
+enum class Stepping { never, always, bySample };
+
+template <Stepping stepping>
+ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
 {
     const hn::FixedTag<float, 4> d4;
     using V4 = hn::Vec<decltype (d4)>;
@@ -212,6 +245,9 @@ ORVO_VALVE_GROUP void runValvesOver (Valve* const* valves, int count, ValveRun& 
     // The drives are the same in every block of four lanes: one vector of them serves all.
     SubSteps u {}, lv {};             // followers -> tanh difference
     auto drive = hn::Zero (dw);
+    // Which valves' lanes step their operating points, by sample (bySample only): each
+    // valve decides on its own inputs, so a valve gives the same alone as beside others.
+    HWY_ALIGN float steppedNow[4] {};
     SubSteps v[2];                    // tanh difference -> atan
     DriveSlots drive2;
     HWY_ALIGN float z[2][16];         // atan -> poles, read back four lanes at a time
@@ -224,8 +260,21 @@ ORVO_VALVE_GROUP void runValvesOver (Valve* const* valves, int count, ValveRun& 
         // The level followers of sample m over its sub-steps u = last + delta k / 4.
         SubSteps uNext = u, lvNext = lv;
         auto driveNext = drive;
+        HWY_ALIGN float steppedNext[4];
+        hn::Store (hn::Load (d4, steppedNow), d4, steppedNext);
         if (const int m = pass; m < samples)
         {
+            if constexpr (stepping == Stepping::bySample)
+            {
+                HWY_ALIGN float lastNow[16];
+                hn::Store (vlast, dw, lastNow);
+                const auto held = hn::Max (hn::Abs (follower), hn::Abs (hn::Load (d4, lastNow)));
+                const auto largest = hn::Max (held, hn::Abs (laneInput (run.x[m])));
+                const float reach = 0.9f * orvo::HWY_NAMESPACE::maxOperatingStep;
+                const float r = 30.0f / sampleRate;
+                const auto within = hn::Le (hn::Mul (hn::Set (d4, 6.0f * 0.08f * r), largest), hn::Set (d4, reach));
+                hn::Store (hn::IfThenElseZero (within, hn::Set (d4, r < 1.0f ? 1.0f : 0.0f)), d4, steppedNext);
+            }
             // All sixteen sub-steps' inputs at once, in the wide vectors the shaping takes:
             // (delta k) / 4 for k < 4 (the division by a power of two is exact as a
             // product), and (delta 1) 1 = delta for k = 4.
@@ -275,17 +324,46 @@ ORVO_VALVE_GROUP void runValvesOver (Valve* const* valves, int count, ValveRun& 
         // The tanh difference of sample m.
         if (const int m = pass - 1; m >= 0 && m < samples)
         {
-            for (int i = 0; i < subStepVectors; ++i)
+            const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive));
+            const auto inputGain = hn::MulAdd (hn::Set (dw, 8.0f), drive, hn::Set (dw, 1.0f));   // exact product, as above
+ #if ORVO_VALVE_OPERATING_STEPS
+          if (stepping != Stepping::never)
+          {
+            // One sub-step per vector: the operating point moves only with the level
+            // follower, by tiny steps, so its exponential goes from sub-step to sub-step.
+            namespace on = orvo::HWY_NAMESPACE;
+            const auto a0 = operatingPointOf (dw, at (lv, 0), b), a1 = operatingPointOf (dw, at (lv, 1), b);
+            const auto a2 = operatingPointOf (dw, at (lv, 2), b), a3 = operatingPointOf (dw, at (lv, 3), b);
+            const auto aIn0 = on::clampedOperatingPoint (dw, a0), aIn1 = on::clampedOperatingPoint (dw, a1);
+            const auto aIn2 = on::clampedOperatingPoint (dw, a2), aIn3 = on::clampedOperatingPoint (dw, a3);
+            const auto big0 = on::operatingExp (dw, aIn0);
+            auto big1 = on::operatingExpAfter (dw, big0, aIn0, aIn1);
+            auto big2 = on::operatingExpAfter (dw, big0, aIn0, aIn2);
+            auto big3 = on::operatingExpAfter (dw, big0, aIn0, aIn3);
+            if constexpr (stepping == Stepping::bySample)
             {
-                const auto b = hn::Add (hn::Set (dw, run.bias[m]), hn::Mul (hn::Set (dw, 0.1f), drive));
-                const auto inputGain = hn::MulAdd (hn::Set (dw, 8.0f), drive, hn::Set (dw, 1.0f));   // exact product, as above
-                put (v[m & 1], i, tanhOfSubSteps (dw, at (u, i), at (lv, i), b, inputGain, run.warmth[m]));
+                // The valves beyond the steps' reach take the direct exponentials.
+                const auto stepped = hn::Ne (hn::Load (dw, steppedNow), hn::Zero (dw));
+                big1 = hn::IfThenElse (stepped, big1, on::operatingExp (dw, aIn1));
+                big2 = hn::IfThenElse (stepped, big2, on::operatingExp (dw, aIn2));
+                big3 = hn::IfThenElse (stepped, big3, on::operatingExp (dw, aIn3));
             }
+            const float warmth = run.warmth[m];
+            put (v[m & 1], 0, on::tanhDifferenceAt (dw, drivenInputOf (dw, at (u, 0), at (lv, 0), inputGain, warmth), a0, aIn0, big0));
+            put (v[m & 1], 1, on::tanhDifferenceAt (dw, drivenInputOf (dw, at (u, 1), at (lv, 1), inputGain, warmth), a1, aIn1, big1));
+            put (v[m & 1], 2, on::tanhDifferenceAt (dw, drivenInputOf (dw, at (u, 2), at (lv, 2), inputGain, warmth), a2, aIn2, big2));
+            put (v[m & 1], 3, on::tanhDifferenceAt (dw, drivenInputOf (dw, at (u, 3), at (lv, 3), inputGain, warmth), a3, aIn3, big3));
+          }
+          else
+ #endif
+            for (int i = 0; i < subStepVectors; ++i)
+                put (v[m & 1], i, tanhOfSubSteps (dw, at (u, i), at (lv, i), b, inputGain, run.warmth[m]));
             put (drive2, m & 1, drive);
         }
         u = uNext;
         lv = lvNext;
         drive = driveNext;
+        hn::Store (hn::Load (d4, steppedNext), d4, steppedNow);
     }
 
     hn::Store (follower, d4, level);
@@ -304,6 +382,30 @@ ORVO_VALVE_GROUP void runValvesOver (Valve* const* valves, int count, ValveRun& 
         valve.dcLevel = dc[j];
         valve.lastInput = last[j];
     }
+}
+
+HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, int samples, float sampleRate) noexcept
+{
+ #if ORVO_VALVE_OPERATING_STEPS
+    // A group whose inputs and levels are all within reach steps every sample (the margin
+    // a little tighter than a sample's own, for the followers' roundings, so that every
+    // sample would step on its own too); any other group decides sample by sample, the
+    // same as a group of one sample would.
+    const hn::FixedTag<float, 4> d4;
+    const auto live = hn::FirstN (d4, (size_t) count);
+    HWY_ALIGN float held[4] {};
+    for (int j = 0; j < count; ++j)
+        held[j] = std::max (std::abs (valves[j]->lastInput), std::abs (valves[j]->level));
+    auto largest = hn::Load (d4, held);
+    for (int m = 0; m < samples; ++m)
+        largest = hn::Max (largest, hn::IfThenElseZero (live, hn::Abs (hn::LoadU (d4, run.x[m]))));
+    if (steppingReaches (hn::GetLane (hn::MaxOfLanes (d4, largest)), sampleRate, 0.89f))
+        runValvesOf<Stepping::always> (valves, count, run, samples, sampleRate);
+    else
+        runValvesOf<Stepping::bySample> (valves, count, run, samples, sampleRate);
+ #else
+    runValvesOf<Stepping::never> (valves, count, run, samples, sampleRate);
+ #endif
 }
 
 #endif
@@ -339,6 +441,9 @@ HWY_AFTER_NAMESPACE();
 #endif
 #ifdef ORVO_VALVE_GROUP
  #undef ORVO_VALVE_GROUP
+#endif
+#ifdef ORVO_VALVE_OPERATING_STEPS
+ #undef ORVO_VALVE_OPERATING_STEPS
 #endif
 
 #endif

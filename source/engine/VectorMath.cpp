@@ -60,6 +60,14 @@ static void tanhDifferenceArray (const float* x, const float* a, float* out, siz
     overArrays (x, a, out, count, [] (auto d, auto vx, auto va) { return tanhDifference (d, vx, va); });
 }
 
+static void steppedOperatingExpArray (const float* before, const float* a, float* out, size_t count)
+{
+    overArrays (before, a, out, count, [] (auto d, auto vBefore, auto va) {
+        const auto inBefore = clampedOperatingPoint (d, vBefore);
+        return operatingExpAfter (d, operatingExp (d, inBefore), inBefore, clampedOperatingPoint (d, va));
+    });
+}
+
 template <class Sines>
 HWY_INLINE void overSineLanes (const float* in, float* out, size_t count, Sines sines)
 {
@@ -184,6 +192,7 @@ HWY_EXPORT (quotientArray);
 HWY_EXPORT (tapBanks);
 HWY_EXPORT (tanhDifferenceArray);
 HWY_EXPORT (windowLookups);
+HWY_EXPORT (steppedOperatingExpArray);
 
 void vectorTanh (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (tanhArray) (in, out, count); }
 void vectorAtan (const float* in, float* out, size_t count) noexcept   { HWY_DYNAMIC_DISPATCH (atanArray) (in, out, count); }
@@ -208,6 +217,10 @@ void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* a
 void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (tanhDifferenceArray) (x, a, out, count);
+}
+void vectorSteppedOperatingExp (const float* before, const float* a, float* out, size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (steppedOperatingExpArray) (before, a, out, count);
 }
 size_t vectorWindowLanes (const float* window, int32_t* offsets, float* oneLookup, float* byHalves) noexcept
 {

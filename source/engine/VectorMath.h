@@ -30,6 +30,11 @@ void vectorTapBanks (const BbdLine& line, const float (*delays)[6], const int* a
 // The valves' tanh (x[i] + a[i]) - tanh (a[i]), as their shaping takes it.
 void vectorTanhDifference (const float* x, const float* a, float* out, size_t count) noexcept;
 
+// e^(2 a[i]) for the operating point a[i] clamped to +-10, stepped there from the
+// exponential at before[i] (clamped too), as the valves on targets without fused steps
+// take the later sub-steps' from the first's.
+void vectorSteppedOperatingExp (const float* before, const float* a, float* out, size_t count) noexcept;
+
 // The reads' pick of a vector's lanes from a window of twice as many store slots, in both
 // forms: the target's one lookup (oneLookup) and a lookup in each half (byHalves). offsets
 // holds 16 lanes' picks, each reduced below twice the lane count in place; gives that
