@@ -185,10 +185,11 @@ inline void Ahead::tapWaves (int count, SampleAhead* q) noexcept
     const bool sine = isSineShape (mb.shape);
     const hn::ScalableTag<float> d;
     const auto cycle = hn::Set (d, twoPi);
- #if HWY_TARGET == HWY_SSE4
-    // Without fused multiply-adds, eighteen sines per sample cost more than turning the three
+ #if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+    // In eight lanes or four, eighteen sines per sample cost more than turning the three
     // waves' own sines by each offset: the sines and cosines of the fast phase and of the
     // channels' phases (whose sines the modulation already took), and of the six offsets.
+    // (AVX-512's sixteen lanes take the eighteen sines for less.)
     HWY_ALIGN float turns[sineLanes] {};   // the offsets' sines, then their cosines
     for (int t = 0; t < maxTaps; ++t)
     {
