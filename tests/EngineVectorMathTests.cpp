@@ -121,7 +121,7 @@ TEST (EngineVectorMath, SineIsCorrectlyRoundedAlmostAlways)
     hwy::SetSupportedTargetsForTest (0);
 }
 
-// The ensemble's tap waves on SSE4, each channel's sine turned by the tap's offset rather than
+// The ensemble's tap waves below AVX-512, each channel's sine turned by the tap's offset rather than
 // taken anew: within 5e-7 of sin 2 pi (f + o) for every phase f the sweep takes and offsets
 // across the control's range (its ends, the defaults' sevenths, one just below a whole turn),
 // a sine of the rounded sum f + o being off by up to 7.5e-7 itself.

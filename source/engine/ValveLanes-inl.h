@@ -190,12 +190,15 @@ HWY_INLINE SubSteps widen (const V4 (&v)[4]) noexcept
 // A sub-step moves the level by r (|u| - level), at most r M for the largest magnitude M
 // of the inputs and levels (r < 1 keeps the level between them), and the operating point
 // by 0.08 times that: within a sample, its exponential's exponent moves by at most
-// 3 2 0.08 r M. Whether that is within the steps' reach, with a margin for roundings (inputs
-// up to about 45 at 44.1 kHz); NaN is not.
-HWY_INLINE bool steppingReaches (float most, float sampleRate, float margin) noexcept
+// 3 2 0.08 r M. The lanes (valves) whose M keeps that within the steps' reach, with a
+// margin for roundings (inputs up to about 45 at 44.1 kHz); NaN does not.
+template <class D, class V>
+HWY_INLINE hn::Mask<D> steppingReaches (D d, V most, float sampleRate, float margin) noexcept
 {
     const float r = 30.0f / sampleRate;
-    return r < 1.0f && 6.0f * 0.08f * r * most <= margin * orvo::HWY_NAMESPACE::maxOperatingStep;
+    if (! (r < 1.0f))
+        return hn::FirstN (d, 0);
+    return hn::Le (hn::Mul (hn::Set (d, 6.0f * 0.08f * r), most), hn::Set (d, margin * orvo::HWY_NAMESPACE::maxOperatingStep));
 }
 
 // Which sub-steps take the operating points' exponentials stepped from the sample's first
@@ -261,7 +264,8 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
         SubSteps uNext = u, lvNext = lv;
         auto driveNext = drive;
         HWY_ALIGN float steppedNext[4];
-        hn::Store (hn::Load (d4, steppedNow), d4, steppedNext);
+        if constexpr (stepping == Stepping::bySample)
+            hn::Store (hn::Load (d4, steppedNow), d4, steppedNext);
         if (const int m = pass; m < samples)
         {
             if constexpr (stepping == Stepping::bySample)
@@ -270,10 +274,7 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
                 hn::Store (vlast, dw, lastNow);
                 const auto held = hn::Max (hn::Abs (follower), hn::Abs (hn::Load (d4, lastNow)));
                 const auto largest = hn::Max (held, hn::Abs (laneInput (run.x[m])));
-                const float reach = 0.9f * orvo::HWY_NAMESPACE::maxOperatingStep;
-                const float r = 30.0f / sampleRate;
-                const auto within = hn::Le (hn::Mul (hn::Set (d4, 6.0f * 0.08f * r), largest), hn::Set (d4, reach));
-                hn::Store (hn::IfThenElseZero (within, hn::Set (d4, r < 1.0f ? 1.0f : 0.0f)), d4, steppedNext);
+                hn::Store (hn::IfThenElseZero (steppingReaches (d4, largest, sampleRate, 0.9f), hn::Set (d4, 1.0f)), d4, steppedNext);
             }
             // All sixteen sub-steps' inputs at once, in the wide vectors the shaping takes:
             // (delta k) / 4 for k < 4 (the division by a power of two is exact as a
@@ -363,7 +364,8 @@ ORVO_VALVE_GROUP void runValvesOf (Valve* const* valves, int count, ValveRun& ru
         u = uNext;
         lv = lvNext;
         drive = driveNext;
-        hn::Store (hn::Load (d4, steppedNext), d4, steppedNow);
+        if constexpr (stepping == Stepping::bySample)
+            hn::Store (hn::Load (d4, steppedNext), d4, steppedNow);
     }
 
     hn::Store (follower, d4, level);
@@ -399,7 +401,7 @@ HWY_INLINE void runValvesOver (Valve* const* valves, int count, ValveRun& run, i
     auto largest = hn::Load (d4, held);
     for (int m = 0; m < samples; ++m)
         largest = hn::Max (largest, hn::IfThenElseZero (live, hn::Abs (hn::LoadU (d4, run.x[m]))));
-    if (steppingReaches (hn::GetLane (hn::MaxOfLanes (d4, largest)), sampleRate, 0.89f))
+    if (hn::AllTrue (d4, steppingReaches (d4, largest, sampleRate, 0.89f)))
         runValvesOf<Stepping::always> (valves, count, run, samples, sampleRate);
     else
         runValvesOf<Stepping::bySample> (valves, count, run, samples, sampleRate);

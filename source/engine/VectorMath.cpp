@@ -91,7 +91,7 @@ static void closeSinArray (const float* in, float* out, size_t count)
     overSineLanes (in, out, count, [] (float* lanes) { closeSinesOf (lanes); });
 }
 
-// As the ensemble's taps turn their waves on targets without fused multiply-adds: the
+// As the ensemble's taps turn their waves on x86 below AVX-512: the
 // sines and cosines of the phases and of the offset in float lanes, then each sine turned.
 static void turnedSinArray (const float* phases, float offset, float* out, size_t count)
 {

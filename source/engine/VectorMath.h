@@ -16,7 +16,8 @@ void vectorSin (const float* in, float* out, size_t count) noexcept;
 // The ensemble's taps' sin, in float lanes (arguments 0 .. 4 pi).
 void vectorCloseSin (const float* in, float* out, size_t count) noexcept;
 // sin 2 pi (phases[i] + offset), phases in 0 .. 1, offset in 0 .. 1, as the ensemble's taps
-// take it on SSE4: the phases' and the offset's sines and cosines, then a turn by the offset.
+// take it below AVX-512: the phases' and the offset's sines and cosines, then a turn by the
+// offset.
 void vectorTurnedSin (const float* phases, float offset, float* out, size_t count) noexcept;
 
 // in[i] divided by 6 or by 1000, as the tap bank and its read distances divide them.
